@@ -683,23 +683,25 @@ EPlatformError CPlatformFiles::copyFile(const std::string& from, const std::stri
         }
     }
     // Written beside the target and renamed over it, so a failed copy never leaves half a file.
-    std::string temporary = destination + temporarySuffix(".kvtmp");
-    int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        error = platformErrorFromErrno(errno);
+    CPlatformTemporary temporary;
+    error = temporary.take(destination, ".kvtmp");
+    if (error != EPlatformError::none) {
         ::close(in);
         return error;
     }
+    const int out = temporary.descriptor();
     error = readBlocks(in, [out](const char* block, size_t got) {
         return writeAll(out, block, got) ? EPlatformError::none : platformErrorFromErrno(errno);
     });
     ::close(in);
-    if (::close(out) != 0 && error == EPlatformError::none) error = platformErrorFromErrno(errno);
+    // Closing a copy of the descriptor reports what a network file system defers to a close.
+    int copy = -1;
+    if (error == EPlatformError::none && ((copy = dup(out)) < 0 || ::close(copy) != 0))
+        error = platformErrorFromErrno(errno);
     if (error == EPlatformError::none && failIfExists && access(destination.c_str(), F_OK) == 0)
         error = EPlatformError::exists;
-    if (error == EPlatformError::none && rename(temporary.c_str(), destination.c_str()) != 0)
-        error = platformErrorFromErrno(errno);
-    if (error != EPlatformError::none) unlink(temporary.c_str());
+    if (error == EPlatformError::none) error = temporary.renameOver();
+    temporary.release();
     dropFolder(parentPath(destination));
     return error;
 }
@@ -892,7 +894,105 @@ void closeKeepingErrno(int fd) {
     errno = saved;
 }
 
+int lockWaiting(int fd) {
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return locked;
+}
+
+bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
 } // namespace
+
+CPlatformTemporary::CPlatformTemporary(CPlatformTemporary&& other) noexcept { *this = std::move(other); }
+
+CPlatformTemporary& CPlatformTemporary::operator=(CPlatformTemporary&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_file = std::move(other.m_file);
+    }
+    return *this;
+}
+
+EPlatformError CPlatformTemporary::take(const std::string& file, const char* stem, unsigned permissions) {
+    release();
+    const std::string path = file + stem;
+    const mode_t mode = static_cast<mode_t>(permissions);
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    // Each pass follows a writer who put the temporary in the file's place meanwhile.
+    for (int pass = 0; pass < 10000; ++pass) {
+        bool made = true;
+        int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(path.c_str(), kFlags | O_NONBLOCK);
+            if (fd < 0 && errno == ENOENT) continue;
+        }
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return platformErrorFromErrno(errno); // no folder
+            break; // a link, a folder, another user's file
+        }
+        struct stat held, now;
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            break;
+        }
+        if (lockWaiting(fd) != 0) {
+            int saved = errno;
+            if (made) unlink(path.c_str());
+            ::close(fd);
+            if (noLocksHere(saved)) break;
+            return platformErrorFromErrno(saved);
+        }
+        if (lstat(path.c_str(), &now) == 0 && sameFile(held, now)) {
+            // What a killed writer left is written over.
+            if (ftruncate(fd, 0) != 0) {
+                closeKeepingErrno(fd);
+                return platformErrorFromErrno(errno);
+            }
+            m_fd = fd;
+            m_path = path;
+            m_file = file;
+            return EPlatformError::none;
+        }
+        ::close(fd);
+    }
+    std::string own = file + CPlatformFiles::temporarySuffix(stem);
+    int fd = ::open(own.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+    if (fd < 0) return platformErrorFromErrno(errno);
+    m_fd = fd;
+    m_path = std::move(own);
+    m_file = file;
+    return EPlatformError::none;
+}
+
+EPlatformError CPlatformTemporary::renameOver(int* kept) {
+    if (m_fd < 0) return EPlatformError::notFound;
+    // Renamed while still locked: a writer waiting for it then finds its name leads elsewhere.
+    if (rename(m_path.c_str(), m_file.c_str()) != 0) {
+        EPlatformError error = platformErrorFromErrno(errno);
+        release();
+        return error;
+    }
+    int fd = std::exchange(m_fd, -1);
+    if (kept) {
+        flock(fd, LOCK_UN);
+        *kept = fd;
+    } else {
+        ::close(fd);
+    }
+    return EPlatformError::none;
+}
+
+void CPlatformTemporary::release() {
+    if (m_fd < 0) return;
+    unlink(m_path.c_str()); // removed before the lock goes, so it is still this writer's
+    ::close(m_fd);
+    m_fd = -1;
+}
 
 CPlatformKeptFile::~CPlatformKeptFile() { forget(); }
 
@@ -988,21 +1088,20 @@ EPlatformError CPlatformKeptFile::replace(const std::string& name, const void* d
     bool existed = false;
     EPlatformError error = CPlatformFiles::resolveForWrite(name, path, &existed);
     if (error != EPlatformError::none) return error;
-    std::string temporary = path + CPlatformFiles::temporarySuffix();
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return platformErrorFromErrno(errno);
+    CPlatformTemporary temporary;
+    error = temporary.take(path);
+    if (error != EPlatformError::none) return error;
+    const int fd = temporary.descriptor();
     // Closing a copy of the descriptor reports what a network file system defers to a close.
     int copy = -1;
-    if (!writeAll(fd, static_cast<const char*>(data), size) || (copy = dup(fd)) < 0 || ::close(copy) != 0 ||
-        rename(temporary.c_str(), path.c_str()) != 0) {
-        error = platformErrorFromErrno(errno);
-        ::close(fd);
-        unlink(temporary.c_str());
-        return error;
-    }
+    if (!writeAll(fd, static_cast<const char*>(data), size) || (copy = dup(fd)) < 0 || ::close(copy) != 0)
+        return platformErrorFromErrno(errno);
+    int kept = -1;
+    error = temporary.renameOver(&kept);
+    if (error != EPlatformError::none) return error;
     // The folder's index lacks only a name that is new; the temporary was never in it.
     if (!existed) dropFolder(parentPath(path));
-    if (!keep(fd)) return EPlatformError::ioError;
+    if (!keep(kept)) return EPlatformError::ioError;
     return EPlatformError::none;
 }
 
@@ -1088,6 +1187,8 @@ CPlatformFile& CPlatformFile::operator=(CPlatformFile&& other) noexcept {
         m_rangeLength = other.m_rangeLength;
         m_rangeLeft = other.m_rangeLeft;
         m_rangeEnd = other.m_rangeEnd;
+        m_temporary = std::move(other.m_temporary);
+        m_newFile = other.m_newFile;
     }
     return *this;
 }
@@ -1157,6 +1258,43 @@ EPlatformError CPlatformFile::openRange(const std::string& name, int64_t offset,
     m_rangeLeft = length;
     m_rangeEnd = false;
     return EPlatformError::none;
+}
+
+EPlatformError CPlatformFile::openTemporary(const std::string& name, const char* stem, bool text) {
+    close();
+    std::string native;
+    bool existed = false;
+    EPlatformError error = CPlatformFiles::resolveForWrite(name, native, &existed);
+    if (error != EPlatformError::none) return error;
+    CPlatformTemporary temporary;
+    error = temporary.take(native, stem);
+    if (error != EPlatformError::none) return error;
+    // The stream closes a descriptor of its own: the lock lasts until the temporary is let go.
+    int copy = fcntl(temporary.descriptor(), F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = copy >= 0 ? fdopen(copy, "w+b") : nullptr;
+    if (!stream) {
+        error = platformErrorFromErrno(errno);
+        if (copy >= 0) ::close(copy);
+        return error;
+    }
+    m_stream = stream;
+    m_path = temporary.path();
+    m_text = text;
+    m_ctrlZ = false;
+    m_lastOp = ELastOp::none;
+    m_rangeLength = -1;
+    m_temporary = std::move(temporary);
+    m_newFile = !existed;
+    return EPlatformError::none;
+}
+
+EPlatformError CPlatformFile::commit() {
+    CPlatformTemporary temporary = std::move(m_temporary);
+    EPlatformError error = close();
+    if (error != EPlatformError::none || !temporary.held()) return error;
+    error = temporary.renameOver();
+    if (error == EPlatformError::none && m_newFile) dropFolder(parentPath(temporary.file()));
+    return error;
 }
 
 void CPlatformFile::switchTo(ELastOp op) {
@@ -1292,6 +1430,7 @@ EPlatformError CPlatformFile::close() {
     m_lastOp = ELastOp::none;
     m_rangeLength = -1;
     m_rangeEnd = false;
+    m_temporary.release();
     if (result != 0) return platformErrorFromErrno(saved);
     return hadError ? EPlatformError::ioError : EPlatformError::none;
 }

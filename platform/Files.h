@@ -29,6 +29,42 @@ struct SFolderEntry {
     int64_t modified = 0; // seconds since 1970
 };
 
+// The temporary a file is written whole under, beside it: "<file><stem>" (".tmp"), one name for each file,
+// held under an exclusive lock (flock) from the moment it is taken until it is renamed over the file or
+// removed. Another writer of the file waits meanwhile, so no two writers share one, and one that a killed
+// writer left is taken over by the next write of that file instead of piling up. A lock stays with the file
+// it was taken on, which a rename may have put in the file's place meanwhile, so the taker checks that the
+// temporary's name still leads to it. Where no lock can be had (a file system without locks, something other
+// than a file this writer may take at that name), the temporary is one no other write uses
+// (CPlatformFiles::temporarySuffix).
+class CPlatformTemporary {
+public:
+    CPlatformTemporary() = default;
+    ~CPlatformTemporary() { release(); }
+    CPlatformTemporary(const CPlatformTemporary&) = delete;
+    CPlatformTemporary& operator=(const CPlatformTemporary&) = delete;
+    CPlatformTemporary(CPlatformTemporary&& other) noexcept;
+    CPlatformTemporary& operator=(CPlatformTemporary&& other) noexcept;
+
+    // Takes the temporary of the file at a native path (its folder must exist), empty, open for reading and
+    // writing; waits while another writer holds it. permissions are those of a temporary made new.
+    EPlatformError take(const std::string& file, const char* stem = ".tmp", unsigned permissions = 0666);
+    bool held() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    const std::string& path() const { return m_path; }
+    const std::string& file() const { return m_file; }
+    // Renames the temporary over the file and lets it go; when the rename fails it is removed. With kept, the
+    // descriptor, unlocked, passes to the caller instead of being closed.
+    EPlatformError renameOver(int* kept = nullptr);
+    // Removes a temporary still held and lets it go.
+    void release();
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_file;
+};
+
 // An open file. Text mode folds CRLF to LF and stops at a Ctrl-Z byte when reading, as the Windows C
 // runtime does; writes are never translated.
 class CPlatformFile {
@@ -46,6 +82,9 @@ public:
     // positions, sizes and the end are those of the range. Fails with corrupt when the range does not lie
     // inside the file.
     EPlatformError openRange(const std::string& name, int64_t offset, int64_t length, bool text = false);
+    // Opens the temporary the file name is written whole through (CPlatformTemporary), empty, for reading and
+    // writing: commit puts it in the file's place, and a close without a commit removes it.
+    EPlatformError openTemporary(const std::string& name, const char* stem = ".tmp", bool text = false);
     bool isOpen() const { return m_stream != nullptr; }
     // Bytes read (after folding in text mode); fewer than asked at the end or on an error.
     // A range is read only; writes to it do nothing.
@@ -65,6 +104,9 @@ public:
     // True when a read or write failed for a reason other than the end of the file.
     bool failed() const;
     EPlatformError close();
+    // Closes a file openTemporary opened and, once everything written reached it, renames it over its file;
+    // otherwise it is removed and the file stays as it was. Any other file is closed.
+    EPlatformError commit();
     // The native path the file was opened at.
     const std::string& path() const { return m_path; }
 
@@ -84,6 +126,8 @@ private:
     int64_t m_rangeLength = -1; // -1: the whole file
     int64_t m_rangeLeft = 0;    // raw bytes a read may still take from the range
     bool m_rangeEnd = false;    // a read has reached the end of the range
+    CPlatformTemporary m_temporary;
+    bool m_newFile = false; // the temporary's file was not there when it was opened
 };
 
 class CPlatformFiles {
@@ -133,8 +177,8 @@ public:
     static EPlatformError copyFile(const std::string& from, const std::string& to, bool failIfExists);
 
     // A suffix no other write uses at the same time, in this process or another (the stem, then
-    // "<process id>_<count>": ".tmp4711_0"): a file written whole is written as its name with this suffix and
-    // renamed over the name once complete, so two writers never share a temporary.
+    // "<process id>_<count>": ".tmp4711_0"): the name of a temporary where none can be locked
+    // (CPlatformTemporary).
     static std::string temporarySuffix(const char* stem = ".tmp");
 
     // Entries of a folder ("." and ".." skipped unless withDots, then first), filtered by a wildcard pattern
@@ -179,8 +223,8 @@ public:
     EPlatformError read(const std::string& name, std::vector<uint8_t>& data, uint64_t maxBytes);
     // True when the name leads to the kept file as it was kept, or is still missing when that was kept.
     bool unchanged(const std::string& name) const;
-    // Writes data as the whole file: a temporary beside it (temporarySuffix), renamed over it once
-    // complete, so a failed write leaves the old file as it was. Keeps the new file. Never makes folders.
+    // Writes data as the whole file: its temporary (CPlatformTemporary), renamed over it once complete, so a
+    // failed write leaves the old file as it was. Keeps the new file. Never makes folders.
     EPlatformError replace(const std::string& name, const void* data, size_t size);
     void forget();
 

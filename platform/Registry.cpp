@@ -148,38 +148,24 @@ void writeKey(std::string& out, const std::string& path, const CPlatformRegistry
     for (const auto& child : key.keys) writeKey(out, path + "\\" + escape(child->name), *child, false);
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& contents, int& errorNumber) {
-    std::string temporary = path + CPlatformFiles::temporarySuffix();
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        errorNumber = errno;
-        return false;
-    }
+EPlatformError writeFileAtomically(const std::string& path, const std::string& contents) {
+    CPlatformTemporary temporary;
+    EPlatformError error = temporary.take(path, ".tmp", 0600);
+    if (error != EPlatformError::none) return error;
+    const int fd = temporary.descriptor();
     const char* data = contents.data();
     size_t left = contents.size();
     while (left > 0) {
         ssize_t done = ::write(fd, data, left);
         if (done < 0) {
             if (errno == EINTR) continue;
-            errorNumber = errno;
-            ::close(fd);
-            unlink(temporary.c_str());
-            return false;
+            return platformErrorFromErrno(errno);
         }
         data += done;
         left -= static_cast<size_t>(done);
     }
-    if (fsync(fd) != 0 || ::close(fd) != 0) {
-        errorNumber = errno;
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        errorNumber = errno;
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (fsync(fd) != 0) return platformErrorFromErrno(errno);
+    return temporary.renameOver();
 }
 
 // Renames the file at path to the first free one of path + ".damaged", ".damaged.2", ... (an earlier damaged
@@ -425,9 +411,7 @@ EPlatformError CPlatformRegistry::save() {
     EPlatformError error = CPlatformFiles::createFolder(m_folder);
     std::string path;
     if (error == EPlatformError::none) error = CPlatformFiles::resolveForWrite(storeFile(), path);
-    int errorNumber = 0;
-    if (error == EPlatformError::none && !writeFileAtomically(path, out, errorNumber))
-        error = platformErrorFromErrno(errorNumber);
+    if (error == EPlatformError::none) error = writeFileAtomically(path, out);
     if (error != EPlatformError::none) {
         std::fprintf(stderr, "kavirel: could not write the registry file %s: %s\n",
                      path.empty() ? cp1250ToUtf8(storeFile()).c_str() : path.c_str(),

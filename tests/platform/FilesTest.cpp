@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace KavirelDLL;
 namespace fs = std::filesystem;
@@ -43,6 +47,15 @@ std::vector<std::string> names(const std::vector<SFolderEntry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) out.push_back(e.name);
     return out;
+}
+
+// Whether /proc/locks shows a flock waiting for the file with this inode number.
+bool lockAwaited(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string mark = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> FLOCK") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    return false;
 }
 
 } // namespace
@@ -538,4 +551,82 @@ TEST(PlatformFiles, SpecialFoldersAndEngineNames) {
     CTempFolder tmp;
     auto rouble = tmp.put("\xE2\x82\xBD/\xC5\x82.txt");
     EXPECT_EQ(resolved(CPlatformFiles::toEngineName(rouble.string())), rouble.string());
+}
+
+// Writers of one file take its one temporary in turn: one a writer killed mid-write leaves is taken over by
+// the next write, so they never pile up, and a writer that waited while the holder renamed it over the file
+// takes a new one rather than writing into the file.
+TEST(PlatformFiles, WholeFileWritesTakeTheFilesOneTemporaryInTurn) {
+    CTempFolder tmp;
+    tmp.put("f.dat", "old");
+    const std::string name = engine(tmp, "/f.dat");
+    for (int round = 0; round < 2; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            CPlatformFile file;
+            const bool writing = file.openTemporary(name) == EPlatformError::none &&
+                                 file.write("half", 4) == 4 && file.flush();
+            if (write(ready[1], writing ? "y" : "n", 1) == 1) pause();
+            _exit(1);
+        }
+        char done = 0;
+        EXPECT_EQ(read(ready[0], &done, 1), 1);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
+        EXPECT_EQ(done, 'y');
+        EXPECT_EQ(temporariesIn(tmp.path()), std::vector<std::string>{"f.dat.tmp"});
+        EXPECT_EQ(readNative(tmp.path() / "f.dat"), "old");
+    }
+    CPlatformFile holder;
+    ASSERT_EQ(holder.openTemporary(name), EPlatformError::none);
+    EXPECT_EQ(holder.write("first", 5), 5u);
+    struct stat held;
+    ASSERT_EQ(stat((tmp.path() / "f.dat.tmp").c_str(), &held), 0);
+    EPlatformError waited = EPlatformError::ioError;
+    std::thread waiter([&] {
+        CPlatformFile file;
+        waited = file.openTemporary(name);
+        if (waited == EPlatformError::none) waited = file.write("second", 6) == 6 ? file.commit() : waited;
+    });
+    for (int i = 0; i < 500 && !lockAwaited(held.st_ino); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(holder.commit(), EPlatformError::none);
+    waiter.join();
+    EXPECT_EQ(waited, EPlatformError::none);
+    EXPECT_EQ(readNative(tmp.path() / "f.dat"), "second");
+    EXPECT_TRUE(temporariesIn(tmp.path()).empty());
+
+    // A link lying at the temporary's name is not written through: the write takes a name of its own.
+    fs::create_symlink(tmp.path() / "victim", tmp.path() / "g.dat.tmp");
+    CPlatformFile file;
+    ASSERT_EQ(file.openTemporary(engine(tmp, "/g.dat")), EPlatformError::none);
+    EXPECT_EQ(file.write("g", 1), 1u);
+    EXPECT_EQ(file.commit(), EPlatformError::none);
+    EXPECT_EQ(readNative(tmp.path() / "g.dat"), "g");
+    EXPECT_FALSE(fs::exists(tmp.path() / "victim"));
+    fs::remove(tmp.path() / "g.dat.tmp");
+    // One that cannot be put in place (a folder has the name), or is closed uncommitted, leaves no temporary.
+    fs::create_directory(tmp.path() / "d");
+    ASSERT_EQ(file.openTemporary(engine(tmp, "/d")), EPlatformError::none);
+    EXPECT_NE(file.commit(), EPlatformError::none);
+    ASSERT_EQ(file.openTemporary(name), EPlatformError::none);
+    EXPECT_EQ(file.write("dropped", 7), 7u);
+    EXPECT_EQ(file.close(), EPlatformError::none);
+    EXPECT_EQ(readNative(tmp.path() / "f.dat"), "second");
+    EXPECT_TRUE(temporariesIn(tmp.path()).empty());
+
+    // A kept file's replacement and a copy take over what a killed writer left as well.
+    tmp.put("f.dat.tmp", "stale");
+    tmp.put("f.dat.kvtmp", "stale");
+    CPlatformKeptFile kept;
+    EXPECT_EQ(kept.replace(name, "kept", 4), EPlatformError::none);
+    EXPECT_EQ(readNative(tmp.path() / "f.dat"), "kept");
+    EXPECT_EQ(CPlatformFiles::copyFile(engine(tmp, "/g.dat"), name, false), EPlatformError::none);
+    EXPECT_EQ(readNative(tmp.path() / "f.dat"), "g");
+    EXPECT_TRUE(temporariesIn(tmp.path()).empty());
+    EXPECT_FALSE(fs::exists(tmp.path() / "f.dat.kvtmp"));
 }

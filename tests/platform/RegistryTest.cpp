@@ -81,6 +81,8 @@ TEST(PlatformRegistry, ValuesSurviveAReopen) {
     CTempFolder tmp;
     // Polish letters, the format's own marks, a line end and bytes the code page leaves undefined.
     const std::string awkward = std::string("Gra \xB3\xF3") + "d\x9F \"%[x]\\ 100%\n\r\t\x81\x98\xFF";
+    // What a change killed while writing left is taken over by the next one.
+    tmp.put("registry.txt.tmp", "KavirelRegistry 1\n[HKEY_");
     {
         CPlatformRegistry registry(tmp.str());
         EXPECT_EQ(registry.setString(HKCU, kWeb, "Version", "Kavirel.1.0.9"), EPlatformError::none);
