@@ -138,7 +138,8 @@ int CFile::Seek(int offset, int origin) {
 bool CFile::tryOpen(const CXString& name, int mode) {
     if (!name.IsString()) return false;
     auto stream = std::make_unique<CPlatformFile>();
-    const EPlatformError error = stream->open(text(name), openModeOf(mode), textMode(mode));
+    const EPlatformError error = m_replacing ? stream->openTemporary(text(name), ".tmp", textMode(mode))
+                                             : stream->open(text(name), openModeOf(mode), textMode(mode));
     if (error != EPlatformError::none) {
         if (error != EPlatformError::notFound && error != EPlatformError::notFolder &&
             error != EPlatformError::noDrive && error != EPlatformError::invalidName)
@@ -177,6 +178,18 @@ bool CFile::openFromBigFile(const CXString& resolved, const CXString& full, int 
 }
 
 int CFile::Open(CWindow* window, CXString name, int mode) {
+    m_replacing = false;
+    return openFound(window, name, mode);
+}
+
+int CFile::openToReplace(CWindow* window, CXString name, int mode) {
+    m_replacing = true;
+    const int error = openFound(window, name, mode);
+    m_replacing = false;
+    return error;
+}
+
+int CFile::openFound(CWindow* window, CXString name, int mode) {
     closeStream();
     m_openedName = CXString();
     m_refused = false;
@@ -191,7 +204,8 @@ int CFile::Open(CWindow* window, CXString name, int mode) {
         resolved = full;
     }
 
-    if (s_bigFile && readOnly(mode) && openFromBigFile(tilde ? resolved : archiveName(resolved), full, mode))
+    if (s_bigFile && readOnly(mode) && !m_replacing &&
+        openFromBigFile(tilde ? resolved : archiveName(resolved), full, mode))
         return ERR_NONE;
 
     std::vector<CXString> tries;
@@ -253,6 +267,16 @@ int CFile::Close() {
             logMessage("file: writing %s failed", m_fileName.GetBuffer());
             setErrorCode(ERR_FILE_WRITE);
         }
+    }
+    return LastError();
+}
+
+int CFile::commit() {
+    if (m_stream) {
+        const bool failed = m_stream->commit() != EPlatformError::none;
+        m_stream.reset();
+        m_inBigFile = false;
+        if (failed) setErrorCode(ERR_FILE_WRITE);
     }
     return LastError();
 }

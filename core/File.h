@@ -67,6 +67,13 @@ public:
     bool wasRefused() const { return m_refused; }
     // Opens exactly the given name, without data roots, language folder or big file.
     int OpenDirect(CXString name, int mode);
+    // Opens a name to be written whole, found as Open finds one to write (never in the big file): what is
+    // written goes to its temporary (CPlatformFile::openTemporary), which commit puts in the name's place; a
+    // close without a commit removes it and keeps the file as it was.
+    int openToReplace(CWindow* window, CXString name, int mode);
+    // ERR_FILE_WRITE (and the file kept as it was) when not everything written reached the temporary or it
+    // could not be renamed over the name.
+    int commit();
 
     // Re-rooting at the first "Dane", "COMMON" or (any case) "WAVS" of the name; unchanged without one.
     static CXString getLocalPath(CXString name);
@@ -110,6 +117,7 @@ public:
 
 private:
     static CXString archiveName(const CXString& name);
+    int openFound(CWindow* window, CXString name, int mode);
     bool tryOpen(const CXString& name, int mode);
     bool openFromBigFile(const CXString& resolved, const CXString& full, int mode);
     void closeStream();
@@ -120,6 +128,7 @@ private:
     CWindow* m_window = nullptr;
     bool m_inBigFile = false;
     bool m_refused = false;
+    bool m_replacing = false; // tryOpen opens temporaries
 
     static CBigFile* s_bigFile;
 };

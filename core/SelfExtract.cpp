@@ -233,33 +233,35 @@ bool CSelfExtract::ExtractOne(int index, CXString folder) {
         logMessage("package \"%s\" cannot be opened again", m_fileName.GetBuffer());
         return fail(ERR_FILE_NOT_FOUND);
     }
-    // Written beside the target under a name no other extraction uses (another copy of the program may
-    // extract the same package) and renamed over it once whole, so a failed entry leaves no partial file.
+    // Written into the target's temporary, which this extraction holds while it writes (another copy of the
+    // program may extract the same package), and put in the target's place once whole, so a failed entry
+    // leaves no partial file. A link lying at that name is never written through.
     const CXString target = root + name;
-    const CXString part = target + CPlatformFiles::temporarySuffix(".kvpart").c_str();
     CPlatformFile out;
-    // A link left where the part file goes is removed, not followed out of the folder.
-    CPlatformFiles::removeFile(text(part));
-    if (out.open(text(part), EOpenMode::write) != EPlatformError::none) {
+    if (out.openTemporary(text(target), ".kvpart") != EPlatformError::none) {
         logMessage("package \"%s\": \"%s\" cannot be written", m_fileName.GetBuffer(), target.GetBuffer());
         return fail(ERR_FILE_WRITE);
     }
     bool good = package.seek(int64_t(entry->GetDataOffset()) + 9, 0);
     bool damaged = good && !decodeEntry(package, *entry, out);
     good = good && !damaged && !out.failed();
-    good = out.close() == EPlatformError::none && good;
     if (good && sound) {
-        const CXString wav = target + CPlatformFiles::temporarySuffix(".kvwav").c_str();
-        good = s_soundCodec.decode && s_soundCodec.decode(part.GetBuffer(), wav.GetBuffer()) &&
-               CPlatformFiles::renameEntry(text(wav), text(part), true) == EPlatformError::none;
-        if (!good) {
-            damaged = true;
-            CPlatformFiles::removeFile(text(wav));
-        }
+        // Decoded beside the part, under a name only the part's holder writes (whatever lies there is removed
+        // first, so a link is not followed), and put in the target's place while the part is still held.
+        const std::string part = CPlatformFiles::toEngineName(out.path());
+        const std::string wav = part + ".kvwav";
+        CPlatformFiles::removeFile(wav);
+        good = out.flush();
+        damaged = good && !(s_soundCodec.decode && s_soundCodec.decode(part.c_str(), wav.c_str()));
+        good =
+            good && !damaged && CPlatformFiles::renameEntry(wav, text(target), true) == EPlatformError::none;
+        if (!good) CPlatformFiles::removeFile(wav);
+        out.close();
+    } else if (good) {
+        good = out.commit() == EPlatformError::none;
     }
-    if (good) good = CPlatformFiles::renameEntry(text(part), text(target), true) == EPlatformError::none;
     if (!good) {
-        CPlatformFiles::removeFile(text(part));
+        out.close();
         logMessage("package \"%s\": entry \"%s\" %s; nothing written", m_fileName.GetBuffer(),
                    name.GetBuffer(), damaged ? "is damaged" : "could not be written");
         return fail(damaged ? ERR_FILE_DAMAGED : ERR_FILE_WRITE);
@@ -297,10 +299,9 @@ void CSelfExtract::AddDirectory(CXString folder) {
 
 bool CSelfExtract::CreateArchive(CXString, CXString packageName) {
     m_lastError = 0;
-    const CXString part = packageName + CPlatformFiles::temporarySuffix(".kvpart").c_str();
+    // Written into the package's temporary, held while it is written, and put in its place once whole.
     CPlatformFile out;
-    if (packageName.IsString()) CPlatformFiles::removeFile(text(part));
-    if (!packageName.IsString() || out.open(text(part), EOpenMode::write) != EPlatformError::none) {
+    if (!packageName.IsString() || out.openTemporary(text(packageName), ".kvpart") != EPlatformError::none) {
         logMessage("package \"%s\" cannot be written", packageName.GetBuffer());
         return fail(ERR_FILE_WRITE);
     }
@@ -321,7 +322,9 @@ bool CSelfExtract::CreateArchive(CXString, CXString packageName) {
         CXString source = name;
         const bool sound = isSoundName(name);
         if (sound) {
-            source = packageName + CPlatformFiles::temporarySuffix(".kvogg").c_str();
+            // Encoded beside the package's part, under a name only the part's holder writes.
+            source = (CPlatformFiles::toEngineName(out.path()) + ".kvogg").c_str();
+            CPlatformFiles::removeFile(text(source));
             if (!s_soundCodec.encode || !s_soundCodec.encode(name.GetBuffer(), source.GetBuffer())) {
                 good = refuse(ERR_CODEC_FAILED, "could not be encoded", name);
                 break;
@@ -358,10 +361,9 @@ bool CSelfExtract::CreateArchive(CXString, CXString packageName) {
                out.write(name.GetBuffer(), static_cast<size_t>(name.GetLength())) == size_t(name.GetLength());
         if (!good) refuse(ERR_FILE_WRITE, "could not be written", name);
     }
-    good = !out.failed() && out.close() == EPlatformError::none && good;
-    if (good) good = CPlatformFiles::renameEntry(text(part), text(packageName), true) == EPlatformError::none;
+    good = good && !out.failed() && out.commit() == EPlatformError::none;
     if (!good) {
-        CPlatformFiles::removeFile(text(part));
+        out.close();
         if (!code) logMessage("package \"%s\" could not be written", packageName.GetBuffer());
         return fail(code ? code : ERR_FILE_WRITE);
     }

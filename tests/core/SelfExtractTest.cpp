@@ -54,7 +54,7 @@ protected:
     bool exists(const std::string& relative) const {
         return std::filesystem::exists(m_tmp.path() / relative);
     }
-    // The temporaries extracting and building write ("<name>.kvpart<pid>_<n>", ".kvwav...", ".kvogg...") that
+    // The temporaries extracting and building write ("<name>.kvpart", "<part>.kvwav", "<part>.kvogg") that
     // are still there: none once they ended.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> found;
@@ -202,7 +202,7 @@ TEST_F(Packages, NamesThatLeaveTheFolderAreRefusedAndNothingIsWrittenOutside) {
     EXPECT_EQ(inside, 3u); // .keep and the two links
     EXPECT_TRUE(log.contains("would leave the folder"));
 
-    // A link already lying where the entry's part file goes is replaced, not written through.
+    // A link already lying where the entry's part file goes is not written through.
     std::filesystem::create_symlink(m_tmp.path() / "outside" / "victim2",
                                     m_tmp.path() / "box" / "ok.txt.kvpart");
     auto good = make("q.pik", package(1, stored("ok.txt", "fine")));
@@ -236,7 +236,12 @@ TEST_F(Packages, SoundEntriesTravelAsOggVorbis) {
     EXPECT_EQ(sfx.GetEntry(0)->GetCompressionType(), CSelfExtractInfo::TYPE_ZLIB);
     EXPECT_EQ(sfx.GetEntry(1)->GetCompressionType(), CSelfExtractInfo::TYPE_STORED);
     EXPECT_LT(sfx.GetEntry(1)->GetFileLength(), wav.size() / 4) << "Ogg Vorbis, not the WAV";
+    // A link lying where the sound is decoded to is not written through.
+    std::filesystem::create_directories(m_tmp.path() / "copy" / "tree" / "snd");
+    std::filesystem::create_symlink(m_tmp.path() / "victim.wav",
+                                    m_tmp.path() / "copy" / "tree" / "snd" / "a.wav.kvpart.kvwav");
     ASSERT_TRUE(sfx.ExtractFiles(CXString("copy")));
+    EXPECT_FALSE(exists("victim.wav"));
     EXPECT_EQ(read("copy/tree/B.WAV"), wav);
     EXPECT_EQ(read("copy/tree/snd/a.wav").substr(0, 4), "RIFF");
     CFile back;
