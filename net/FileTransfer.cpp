@@ -89,15 +89,13 @@ int CFileReceiver_Entry::save_file() {
         logMessage("network: cannot make the folder \"%s\" for a received file", folder.c_str());
         return ERR_FILE_WRITE;
     }
-    // Whole or not at all: a temporary beside it, renamed over the name once written; its name is its own, as
-    // two copies of a game in one folder may receive the same file at once.
-    const std::string temporary = target + CPlatformFiles::temporarySuffix(".kvpart");
+    // Whole or not at all: its temporary beside it, held while it is written (two copies of a game in one
+    // folder may receive the same file at once) and renamed over the name once written.
     CPlatformFile file;
-    bool written = file.open(temporary, EOpenMode::write) == EPlatformError::none &&
+    bool written = file.openTemporary(target, ".kvpart") == EPlatformError::none &&
                    (m_buffer.empty() || file.write(m_buffer.data(), m_buffer.size()) == m_buffer.size());
-    written = file.isOpen() && file.close() == EPlatformError::none && written;
-    if (!written || CPlatformFiles::renameEntry(temporary, target, true) != EPlatformError::none) {
-        CPlatformFiles::removeFile(temporary);
+    written = written && file.commit() == EPlatformError::none;
+    if (!written) {
         logMessage("network: the received file \"%s\" cannot be written; nothing is kept", target.c_str());
         return ERR_FILE_WRITE;
     }
