@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Two copies of one game started with -forcenew from one folder, both changing TOINI values every frame for 3 s:
 # the ini file keeps both copies' sections with their last values, holds no line either copy never wrote, and
-# neither copy fails a write.
-#   two_copies.sh <kavirel> [rounds]
+# neither copy fails a write. Then a game saving its ini, an ARRAY, a DATABASE and a MULTIARRAY every frame is
+# killed at random moments: every kept file stays whole, the killed saves leave at most each file's one
+# temporary, and the next whole run's saves take those over.
+#   two_copies.sh <kavirel> [rounds] [kills]
 set -uo pipefail
 program=$(realpath "$1")
 rounds=${2:-4}
+kills=${3:-24}
 source "$(dirname "$0")/common.sh"
 
 # S0 counts the copies in N and sends the first to S1, the next to S2; each of those changes its K (a count) and
@@ -127,4 +130,87 @@ for ((round = 1; round <= rounds; ++round)); do
     [ -z "$leftover" ] || fail "round $round: temporaries left: $leftover"
 done
 
-echo "two copies writing one ini file keep both copies' values, $rounds rounds"
+# The saves are large enough that a kill often comes in the middle of one; STOP ends the runs not killed.
+saver=$work/saver
+one_scene_game "$saver"
+cat >"$saver/Dane/EP/S1/S1.cnv" <<'EOF'
+OBJECT=K
+K:TYPE=INTEGER
+K:VALUE=0
+K:TOINI=TRUE
+
+OBJECT=A
+A:TYPE=ARRAY
+
+OBJECT=REC
+REC:TYPE=STRUCT
+REC:FIELDS=N<INTEGER>,T<STRING>
+
+OBJECT=DB
+DB:TYPE=DATABASE
+DB:MODEL=REC
+
+OBJECT=M
+M:TYPE=MULTIARRAY
+M:DIMENSIONS=2
+
+OBJECT=__INIT__
+__INIT__:TYPE=BEHAVIOUR
+__INIT__:CODE={@LOOP({A^ADD(_I_);M^SET(_I_,1,_I_);},0,8000,1);@LOOP({REC^SET(_I_,"row");DB^ADD("REC");},0,2000,1);}
+
+OBJECT=TICK
+TICK:TYPE=TIMER
+TICK:ELAPSE=1
+TICK:ONTICK={K^INC();A^CHANGEAT(0,K);A^SAVE("arr.dat");DB^SAVE("db.txt");M^SET(0,0,K);M^SAVE("multi.dat");}
+
+OBJECT=STOP
+STOP:TYPE=TIMER
+STOP:ELAPSE=1000
+STOP:TICKS=1
+STOP:ONTICK={GRA^EXIT();}
+EOF
+data=$saver/Dane/EP/S1
+run_in "$saver" || fail "the saving game ended with $?"
+for file in Kavirel.ini Dane/EP/S1/arr.dat Dane/EP/S1/db.txt Dane/EP/S1/multi.dat; do
+    [ -s "$saver/$file" ] || fail "the saving game wrote no $file"
+done
+arr_size=$(stat -c %s "$data/arr.dat")
+multi_size=$(stat -c %s "$data/multi.dat")
+cp "$data/db.txt" "$work/db.txt"
+temporaries() { find "$saver" -name '*.tmp*' | sed "s|^$saver/||" | sort; }
+saved_k() { tr -d '\r' <"$saver/Kavirel.ini" | sed -n 's/^K=//p'; }
+most=0
+# Three copies at a time, each killed at a random moment once they save.
+for ((killed = 0; killed < kills; killed += 3)); do
+    before=$(saved_k)
+    copies=()
+    for copy in 1 2 3; do
+        (cd "$saver" && exec "$program" -window -nosound -nomusic -forcenew) 2>>"$work/stderr" &
+        copies+=($!)
+    done
+    for ((i = 0; i < 1000; ++i)); do
+        [ "$(saved_k)" != "$before" ] && break
+        sleep 0.01
+    done
+    {
+        for copy in "${copies[@]}"; do
+            sleep "0.$(printf '%03d' $((RANDOM % 250)))"
+            kill -KILL "$copy"
+        done
+        wait "${copies[@]}"
+    } 2>/dev/null
+    [ -n "$(saved_k)" ] || fail "kill $killed: the ini is not whole"$'\n'"$(cat "$saver/Kavirel.ini")"
+    [ "$(stat -c %s "$data/arr.dat")" = "$arr_size" ] || fail "kill $killed: the ARRAY's file is not whole"
+    [ "$(stat -c %s "$data/multi.dat")" = "$multi_size" ] ||
+        fail "kill $killed: the MULTIARRAY's file is not whole"
+    cmp -s "$data/db.txt" "$work/db.txt" || fail "kill $killed: the DATABASE's file is not whole"
+    left=$(temporaries | grep -Ev '^(Kavirel\.ini|Dane/EP/S1/(arr\.dat|db\.txt|multi\.dat))\.tmp$')
+    [ -z "$left" ] || fail "kill $killed: temporaries other than each file's one:"$'\n'"$left"
+    count=$(temporaries | wc -l)
+    ((count > most)) && most=$count
+done
+run_in "$saver" || fail "the saving game ended with $? after the kills"
+[ -z "$(temporaries)" ] || fail "temporaries left after a whole run: $(temporaries)"
+
+echo "two copies writing one ini file keep both copies' values, $rounds rounds;" \
+    "$kills kills of saves left at most $most temporaries, none after the next run"
