@@ -1,6 +1,7 @@
 #include "core/XString.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/Containers.h"
+#include "core/Log.h"
 #include "core/StringTokenizer.h"
 
 namespace KavirelDLL {
@@ -57,6 +59,18 @@ int textLength(const char* text) {
 }
 
 int capacityFor(int length) { return length < kInitialCapacity ? kInitialCapacity : length + kSpare; }
+
+// Of count characters appended to a text of length, those that fit below the longest text; the first cut is
+// logged, once a run, since a script that met the limit usually meets it again at every line.
+int fitting(int length, int count) {
+    int room = kMaxLength - std::min(length, kMaxLength);
+    if (count <= room) return count;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        logMessage("a text reached the longest a text may be (%d characters); what goes past it is left out",
+                   kMaxLength);
+    return room;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -328,8 +342,9 @@ void CXString::assignText(const char* text, int length) {
 // Text that outgrows the buffer at least doubles it, so a text built piece by piece is copied a number of
 // times that grows with the logarithm of its length, not with the number of pieces.
 void CXString::appendText(const char* text, int length) {
-    if (length <= 0 || m_length >= kMaxLength) return;
-    length = std::min(length, kMaxLength - m_length);
+    if (length <= 0) return;
+    length = fitting(m_length, length);
+    if (length <= 0) return;
     int total = m_length + length;
     if (total < m_capacity) {
         std::memmove(m_buffer + m_length, text, static_cast<size_t>(length));
@@ -347,14 +362,24 @@ void CXString::appendText(const char* text, int length) {
 }
 
 // Appends of a character or a number keep a reserve below the capacity and double it when the reserve
-// is used up; the doubling repeats until the extra characters fit, however small the capacity was.
-void CXString::growForAppend(int reserve, int extra) {
-    if (m_length < m_capacity - reserve && m_length + extra <= m_capacity) return;
-    int capacity = m_capacity;
-    do {
-        capacity = capacity > 0 ? capacity * 2 : 1;
-    } while (!(m_length < capacity - reserve && m_length + extra <= capacity));
-    reallocate(capacity);
+// is used up; the doubling repeats until the extra characters fit, however small the capacity was. Near the
+// longest text the capacity stops there, without its reserve.
+int CXString::grownCapacity(int length, int capacity, int reserve, int extra) {
+    auto fits = [&](int64_t c) { return length < c - reserve && length + static_cast<int64_t>(extra) <= c; };
+    int64_t grown = capacity;
+    while (!fits(grown) && grown < kMaxLength) grown = grown > 0 ? grown * 2 : 1;
+    return static_cast<int>(std::max<int64_t>(capacity, std::min<int64_t>(grown, kMaxLength)));
+}
+
+int CXString::maxLength() { return kMaxLength; }
+
+// How many of the extra characters fit, the buffer grown for them.
+int CXString::growForAppend(int reserve, int extra) {
+    extra = fitting(m_length, extra);
+    if (extra <= 0) return 0;
+    if (m_length < m_capacity - reserve && m_length + extra <= m_capacity) return extra;
+    reallocate(grownCapacity(m_length, m_capacity, reserve, extra));
+    return extra;
 }
 
 CXString& CXString::operator=(const CXString& other) {
@@ -415,8 +440,7 @@ CXString& CXString::operator+=(const char* text) {
 
 CXString& CXString::operator+=(char c) {
     // A terminator cannot be part of the text.
-    if (c == 0) return *this;
-    growForAppend(2, 1);
+    if (c == 0 || growForAppend(2, 1) == 0) return *this;
     m_buffer[m_length++] = c;
     m_buffer[m_length] = 0;
     return *this;
@@ -424,9 +448,9 @@ CXString& CXString::operator+=(char c) {
 
 CXString& CXString::operator+=(int value) {
     std::string text = decimalText(value);
-    growForAppend(20, static_cast<int>(text.size()));
-    std::memcpy(m_buffer + m_length, text.data(), text.size());
-    m_length += static_cast<int>(text.size());
+    int count = growForAppend(20, static_cast<int>(text.size()));
+    std::memcpy(m_buffer + m_length, text.data(), static_cast<size_t>(count));
+    m_length += count;
     m_buffer[m_length] = 0;
     return *this;
 }
@@ -650,7 +674,8 @@ CXString& CXString::FillWith(unsigned char c, int n) {
 CXString& CXString::replaceOnce(const CXString& from, const CXString& to, int start) {
     int at = indexOf(from, start);
     if (at < 0) return *this;
-    CXString result(m_buffer, at, capacityFor(m_length - from.m_length + to.m_length));
+    int64_t length = static_cast<int64_t>(m_length) - from.m_length + to.m_length;
+    CXString result(m_buffer, at, capacityFor(static_cast<int>(std::min<int64_t>(length, kMaxLength))));
     result += to;
     result += m_buffer + at + from.m_length;
     *this = result;

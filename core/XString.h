@@ -115,12 +115,18 @@ public:
     static bool isLowerChar(unsigned char c);
     static bool isUpperChar(unsigned char c);
 
+    // The longest text; an append past it is cut there, and the first cut is logged.
+    static int maxLength();
+    // The capacity a character or number append of extra characters grows a buffer of capacity to, for a
+    // text of length keeping reserve below it; never past maxLength().
+    static int grownCapacity(int length, int capacity, int reserve, int extra);
+
 private:
     CXString(const char* text, int length, int capacity);
     void reallocate(int capacity);
     void assignText(const char* text, int length);
     void appendText(const char* text, int length);
-    void growForAppend(int reserve, int extra);
+    int growForAppend(int reserve, int extra);
 
     int32_t m_length;
     int32_t m_capacity;

@@ -14,6 +14,7 @@
 #include "script/Integer.h"
 #include "script/ObjectsContainer.h"
 #include "script/RunnerFactory.h"
+#include "script/StopRequest.h"
 #include "script/String.h"
 #include "script/Structure.h"
 #include "script/VariableFactory.h"
@@ -148,7 +149,11 @@ void CMC_Behaviour_Entry::flushRetired() {
 
 const CXString& CMC_Behaviour_Entry::fillParams(const CXString& text, CXArray* params) {
     static CXString buff;
-    buff = "";
+    // The buffer is kept between runs, but not the megabytes one huge run grew it to.
+    if (buff.GetCapacity() > kKeptFillCapacity)
+        buff.FillWith(' ', 0);
+    else
+        buff = "";
     int count = params ? params->getSize() : 0;
     int length = text.GetLength();
     const char* chars = text.GetBuffer();
@@ -168,6 +173,7 @@ const CXString& CMC_Behaviour_Entry::fillParams(const CXString& text, CXArray* p
         }
         ++i;
     }
+    if (buff.GetLength() > kKeptFillCapacity) CMC_StopRequest::lookSoon();
     return buff;
 }
 

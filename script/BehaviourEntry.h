@@ -138,6 +138,8 @@ public:
     // $1 to $9 (and the characters after '9', ':' the tenth) replaced by the parameters. The result lives
     // in one shared buffer until the next call.
     static const CXString& fillParams(const CXString& text, CXArray* params);
+    // The capacity fillParams's buffer keeps from one run to the next.
+    static constexpr int kKeptFillCapacity = 64 << 10;
     // Whether fillParams(text, params) gives filled, found without filling.
     static bool fillsAs(const CXString& text, CXArray* params, const CXString& filled);
 

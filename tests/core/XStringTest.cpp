@@ -143,6 +143,20 @@ TEST(XStringCapacity, AppendingANumberDoublesBelowTheReserve) {
     EXPECT_EQ(bytes(s), std::string(11, 'a') + "7-2147483648");
 }
 
+// Doubling near the longest text must neither overflow nor fail to find a capacity (the text's growth spun
+// for ever there): it stops at the limit, and a capacity already past it stays.
+TEST(XStringCapacity, GrowthStopsAtTheLongestText) {
+    const int max = CXString::maxLength();
+    EXPECT_EQ(CXString::grownCapacity(30, 32, 2, 1), 64);
+    EXPECT_EQ(CXString::grownCapacity(0, 0, 2, 1), 4);
+    EXPECT_EQ(CXString::grownCapacity(max / 2 + 100, max / 2 + 100, 2, 1), max);
+    EXPECT_EQ(CXString::grownCapacity(max - 1, max - 1, 2, 1), max);
+    EXPECT_EQ(CXString::grownCapacity(max - 11, max - 20, 20, 11), max);
+    // A text appended up to the limit keeps its spare beyond it.
+    EXPECT_EQ(CXString::grownCapacity(max - 1, max + 32, 40, 1), max + 32);
+    EXPECT_LE(max, 2147483647 - 64);
+}
+
 // Tiny capacities come from CXString(int) and FillWith; appends must still fit.
 TEST(XStringCapacity, SmallCapacitiesAreNeverOverrun) {
     CXString empty(0);

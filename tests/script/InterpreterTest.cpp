@@ -60,6 +60,13 @@ TEST(CodeSplitting, ParameterSubstitution) {
     std::string longText(50000, 'x');
     longText += "$1";
     EXPECT_EQ(CMC_Behaviour_Entry::fillParams(CXString(longText.c_str()), &params).GetLength(), 50001);
+    // The shared buffer does not keep what one huge run grew it to.
+    CXString huge(std::string(1 << 20, 'h').c_str());
+    params.add(&huge);
+    EXPECT_EQ(CMC_Behaviour_Entry::fillParams(CXString("$3$3"), &params).GetLength(), 2 << 20);
+    EXPECT_STREQ(CMC_Behaviour_Entry::fillParams(CXString("$1"), &params).GetBuffer(), "5");
+    EXPECT_LE(CMC_Behaviour_Entry::fillParams(CXString("$2"), &params).GetCapacity(),
+              CMC_Behaviour_Entry::kKeptFillCapacity);
 }
 
 TEST_F(InterpreterTest, ExpressionsRunLeftToRightTypedByTheLeftOperand) {
