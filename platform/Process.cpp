@@ -27,10 +27,7 @@ namespace KavirelDLL {
 
 namespace {
 
-std::atomic<int> g_terminationRequests{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free flag");
-
-void onTerminationSignal(int) { g_terminationRequests.fetch_add(1); }
 
 bool endsWithExe(const std::string& name) {
     if (name.size() < 4) return false;
@@ -81,6 +78,10 @@ bool CPlatformProcess::run(const std::string& program, const std::vector<std::st
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::atomic<int> CPlatformProcess::s_terminationRequests{0};
+
+void CPlatformProcess::onTerminationSignal(int) { s_terminationRequests.fetch_add(1); }
+
 void CPlatformProcess::catchTerminationSignals() {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
@@ -90,9 +91,7 @@ void CPlatformProcess::catchTerminationSignals() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-bool CPlatformProcess::takeTerminationRequest() { return g_terminationRequests.exchange(0) != 0; }
-
-bool CPlatformProcess::terminationRequested() { return g_terminationRequests.load() != 0; }
+bool CPlatformProcess::takeTerminationRequest() { return s_terminationRequests.exchange(0) != 0; }
 
 std::string CPlatformProcess::commandLine() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/PlatformError.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ public:
     static void catchTerminationSignals();
     // Whether such a request arrived since the last call.
     static bool takeTerminationRequest();
-    // Whether one waits to be taken; it stays.
-    static bool terminationRequested();
+    // Whether one waits to be taken; it stays. Cheap enough for every script line to ask.
+    static bool terminationRequested() { return s_terminationRequests.load(std::memory_order_relaxed) != 0; }
 
     // The process's arguments, its own name first, joined by blanks; one that is empty or holds a blank, a
     // tab or a double quote is put in double quotes (inner ones escaped with a backslash). Engine text.
@@ -34,6 +35,10 @@ public:
 
     // Bytes of the calling thread's stack left below the caller's frame; SIZE_MAX when the system cannot tell.
     static size_t stackRoom();
+
+private:
+    static void onTerminationSignal(int);
+    static std::atomic<int> s_terminationRequests;
 };
 
 } // namespace KavirelDLL

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/Process.h"
+
 namespace KavirelDLL {
 
 // A program asked to end (a termination signal, the window's close button) while a script runs without end
@@ -16,9 +18,12 @@ public:
     static void clear();
 
     // What the line loop and the script loops ask before each line or round, on the main thread: true when
-    // they must end as after a BREAK. Only one call in kLinesPerLook looks further; that one looks at the
-    // clock too, and asks the watch once the desktop has not been read for the watch's interval.
-    static bool check() { return --s_countdown <= 0 && look(); }
+    // they must end as after a BREAK. Only one call in kLinesPerLook looks further, or every call while a
+    // termination signal waits (lines over huge texts take seconds each); that one looks at the clock too,
+    // and asks the watch once the desktop has not been read for the watch's interval.
+    static bool check() { return (--s_countdown <= 0 || CPlatformProcess::terminationRequested()) && look(); }
+    // The line in progress was a long one (it handled a text of megabytes): the next check looks further.
+    static void lookSoon() { s_countdown = 1; }
 
     // Answers whether the program is asked to end; called on the main thread from inside a running script,
     // so it may read the desktop but runs no script code. Null removes it.

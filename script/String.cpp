@@ -1,6 +1,7 @@
 #include "script/String.h"
 
 #include "script/ScalarImpl.h"
+#include "script/StopRequest.h"
 
 namespace KavirelDLL {
 
@@ -62,6 +63,11 @@ bool readStringsInLists() {
 [[maybe_unused]] const bool g_listsReadStrings = readStringsInLists();
 } // namespace
 
+namespace {
+// A value this long took its line a while to make.
+constexpr int kLongText = 1 << 20;
+} // namespace
+
 CMC_String::CMC_String(const CXString& name) : CMC_Scalar(name) {}
 
 CMC_String::CMC_String(const CXString& name, int id) : CMC_Scalar(name, id) {}
@@ -73,6 +79,7 @@ CMC_String::CMC_String(CMC_ObjectsContainer* scene, CMElement* element) : CMC_Sc
 void CMC_String::setValue(const CXString& text) {
     bool changed = !m_value.equals(text);
     m_value = text;
+    if (text.GetLength() > kLongText) CMC_StopRequest::lookSoon();
     onChange(changed);
 }
 

@@ -1,6 +1,7 @@
 #include "InterpreterSupport.h"
 
 #include "core/Log.h"
+#include "platform/Process.h"
 #include "script/Array.h"
 #include "script/Condition.h"
 #include "script/Expression.h"
@@ -9,6 +10,7 @@
 #include "script/Timer.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace KavirelDLL;
@@ -491,6 +493,27 @@ TEST_F(SafetyTest, AStopRequestEndsEveryRunningBehaviourAndNothingElseDoes) {
     });
     EXPECT_TRUE(run("MIDDLE^RUN();AFTER^INC();"));
     asker.join();
+    EXPECT_EQ(intOf("AFTER"), 1);
+
+    // Lines over texts of a gigabyte take seconds each, so the watch is asked before the next line, not 256
+    // lines on, once a termination signal waits or a line filled a text of megabytes.
+    CMC_StopRequest::clear();
+    CMC_StopRequest::setWatch(&Watch::answer, &watch, 0);
+    const std::string huge(1 << 20, 'h');
+    text("T");
+    watch.askAt = watch.calls + 1;
+    EXPECT_TRUE(run("T^SET(\"$1\");AFTER^INC();", {huge.c_str()}));
+    EXPECT_EQ(textOf("T").size(), huge.size());
+    EXPECT_EQ(intOf("AFTER"), 1);
+    CMC_StopRequest::clear();
+    struct Signalled {
+        static bool answer(void*) { return CPlatformProcess::terminationRequested(); }
+    };
+    CMC_StopRequest::setWatch(&Signalled::answer, nullptr, 0);
+    CPlatformProcess::catchTerminationSignals();
+    std::raise(SIGTERM);
+    EXPECT_TRUE(run("AFTER^INC();"));
+    EXPECT_TRUE(CPlatformProcess::takeTerminationRequest());
     EXPECT_EQ(intOf("AFTER"), 1);
 }
 
