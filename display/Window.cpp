@@ -108,8 +108,9 @@ CWindow::CWindow(CDisplay* hwnd, CInput* input, CCommandLine6* commandLine, CLan
     m_pollers = new CXArray(101, 0.75f);
     if (!m_cursorLocked) SetMainCursor();
 
-    // -nosound silences everything: the device is then a silent one that keeps time.
-    if (commandLine) m_soundOn = commandLine->isSoundEnabled();
+    // -nosound silences everything: the device is then a silent one that keeps time. -2bin plays nothing, so
+    // it never asks for the sound card.
+    if (commandLine) m_soundOn = commandLine->isSoundEnabled() && !commandLine->is2Bin();
     if (CWindowParts::openSound) CWindowParts::openSound(this);
     if (CWindowParts::makeMusic) m_music = CWindowParts::makeMusic(this);
     if (CWindowParts::makeKeyboard) m_keyboard = CWindowParts::makeKeyboard(this);

@@ -77,6 +77,12 @@ for cache in application.bin GRA.bin EP/EP.bin EP/S1/S1.bin; do
     [ -f "$game/Dane/$cache" ] || fail "-2bin wrote no $cache"
 done
 [ -z "$(kept "$game")" ] || fail "-2bin played the game: $(kept "$game")"
+# It plays nothing either, so it never asks for a sound card, and none missing is reported.
+(cd "$game" && unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER && export SDL_AUDIODRIVER=none_here &&
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec timeout 60 "$program" -2bin) 2>"$work/stderr"
+code=$?
+[ "$code" -eq 0 ] || fail "-2bin with sound asked for ended with $code"
+! grep -q "sound" "$work/stderr" || fail "-2bin reported on sound"
 
 play_in "$game"
 code=$?
