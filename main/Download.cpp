@@ -395,7 +395,8 @@ void CDownloadProduct::showDownloadProgress() {
     // What the worker reported, shown here on the dialog's own thread; once the end is shown the progress stops.
     CXString text, button;
     if (!takeEnd(text, button)) return;
-    if (m_downloader->isSuccess() && !isPackage(m_file)) {
+    // The end is taken again at every tick while the dialog waits for its button; the package is judged once.
+    if (!m_endShown && m_downloader->isSuccess() && !isPackage(m_file)) {
         // Installing is not offered for what cannot be installed (an error page, a file cut short).
         logMessage("the package %s is damaged and was removed", m_file.GetBuffer());
         CPlatformFiles::removeFile(m_file.GetBuffer());

@@ -39,6 +39,7 @@ public:
         bool pressNow = false;
         bool pressAtEnd = true;
         bool signalAtEnd = false; // SIGTERM comes instead, once the end is shown
+        int waitsAfterEnd = 0;    // ticks the end is shown before the press, as a player reads it
         int opened = 0, closed = 0;
     };
     explicit CTestFront(std::shared_ptr<CShared> shared) : m_shared(std::move(shared)) {}
@@ -53,6 +54,7 @@ public:
             std::raise(SIGTERM);
             return CPlatformProcess::terminationRequested();
         }
+        if (ended && m_shared->waitsAfterEnd > 0) return --m_shared->waitsAfterEnd, m_shared->pressNow;
         return m_shared->pressNow || (ended && m_shared->pressAtEnd);
     }
     void close() override { ++m_shared->closed; }
@@ -159,8 +161,16 @@ TEST_F(DownloadProductThreaded, AFailureOrACancelAnswersFalseAndLeavesNoFile) {
     for (const char* name : {"D.pik", "C.pik"}) {
         SCOPED_TRACE(name);
         shown->buttons.clear();
+        // The window shows the report for a while: it is written once.
+        shown->waitsAfterEnd = 20;
+        CLogCapture log;
         CDownloadProduct product(front());
         EXPECT_FALSE(product.download(name, serverAddress.c_str()));
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             std::string("the package ") + name + " is damaged and was removed"),
+                  1);
+        EXPECT_FALSE(log.contains("cannot be opened"));
         EXPECT_EQ(shown->texts.back(), kFailed + "pakiet " + name + " jest uszkodzony.");
         EXPECT_EQ(shown->buttons.back(), kFinish);
         EXPECT_EQ(std::count(shown->buttons.begin(), shown->buttons.end(), kInstall), 0);
