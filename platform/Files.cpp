@@ -903,6 +903,38 @@ int lockWaiting(int fd) {
 
 bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
+// The process's umask, from /proc: umask() cannot read it without setting it, which would race with files
+// other threads make meanwhile. Where /proc does not tell, the strictest (077).
+mode_t currentUmask() {
+    constexpr mode_t kStrictest = 077;
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return kStrictest;
+    char buffer[4096];
+    size_t got = 0;
+    while (got < sizeof buffer - 1) {
+        ssize_t n = ::read(fd, buffer + got, sizeof buffer - 1 - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    buffer[got] = '\0';
+    const char* line = std::strstr(buffer, "\nUmask:");
+    if (!line) return kStrictest;
+    char* end = nullptr;
+    unsigned long mask = std::strtoul(line + 7, &end, 8);
+    if (end == line + 7 || mask > 0777) return kStrictest;
+    return static_cast<mode_t>(mask);
+}
+
+int lockTemporary(int fd, bool wait) {
+    if (wait) return lockWaiting(fd);
+    int locked;
+    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return locked;
+}
+
 } // namespace
 
 CPlatformTemporary::CPlatformTemporary(CPlatformTemporary&& other) noexcept { *this = std::move(other); }
@@ -917,7 +949,8 @@ CPlatformTemporary& CPlatformTemporary::operator=(CPlatformTemporary&& other) no
     return *this;
 }
 
-EPlatformError CPlatformTemporary::take(const std::string& file, const char* stem, unsigned permissions) {
+EPlatformError CPlatformTemporary::take(const std::string& file, const char* stem, unsigned permissions,
+                                        bool wait) {
     release();
     const std::string path = file + stem;
     const mode_t mode = static_cast<mode_t>(permissions);
@@ -936,20 +969,28 @@ EPlatformError CPlatformTemporary::take(const std::string& file, const char* ste
             break; // a link, a folder, another user's file
         }
         struct stat held, now;
-        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        // A file left there is taken over only when it is this user's and no other name leads to it: writing
+        // it would otherwise change what another link shows, or keep another owner's permissions.
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+            (!made && (held.st_uid != geteuid() || held.st_nlink != 1))) {
             ::close(fd);
             break;
         }
-        if (lockWaiting(fd) != 0) {
+        if (lockTemporary(fd, wait) != 0) {
             int saved = errno;
-            if (made) unlink(path.c_str());
+            // One another writer holds already is its own, even when this one made it.
+            if (made && saved != EWOULDBLOCK) unlink(path.c_str());
             ::close(fd);
-            if (noLocksHere(saved)) break;
+            if (noLocksHere(saved) || saved == EWOULDBLOCK) break;
             return platformErrorFromErrno(saved);
         }
         if (lstat(path.c_str(), &now) == 0 && sameFile(held, now)) {
-            // What a killed writer left is written over.
-            if (ftruncate(fd, 0) != 0) {
+            if (!made && now.st_nlink != 1) {
+                ::close(fd);
+                break;
+            }
+            // What a killed writer left is written over, with the permissions a new one would have.
+            if ((!made && fchmod(fd, mode & ~currentUmask() & 07777) != 0) || ftruncate(fd, 0) != 0) {
                 closeKeepingErrno(fd);
                 return platformErrorFromErrno(errno);
             }
@@ -1260,14 +1301,14 @@ EPlatformError CPlatformFile::openRange(const std::string& name, int64_t offset,
     return EPlatformError::none;
 }
 
-EPlatformError CPlatformFile::openTemporary(const std::string& name, const char* stem, bool text) {
+EPlatformError CPlatformFile::openTemporary(const std::string& name, const char* stem, bool text, bool wait) {
     close();
     std::string native;
     bool existed = false;
     EPlatformError error = CPlatformFiles::resolveForWrite(name, native, &existed);
     if (error != EPlatformError::none) return error;
     CPlatformTemporary temporary;
-    error = temporary.take(native, stem);
+    error = temporary.take(native, stem, 0666, wait);
     if (error != EPlatformError::none) return error;
     // The stream closes a descriptor of its own: the lock lasts until the temporary is let go.
     int copy = fcntl(temporary.descriptor(), F_DUPFD_CLOEXEC, 0);

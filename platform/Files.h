@@ -34,9 +34,12 @@ struct SFolderEntry {
 // removed. Another writer of the file waits meanwhile, so no two writers share one, and one that a killed
 // writer left is taken over by the next write of that file instead of piling up. A lock stays with the file
 // it was taken on, which a rename may have put in the file's place meanwhile, so the taker checks that the
-// temporary's name still leads to it. Where no lock can be had (a file system without locks, something other
-// than a file this writer may take at that name), the temporary is one no other write uses
-// (CPlatformFiles::temporarySuffix).
+// temporary's name still leads to it. A file left there is taken over only when it is this user's with no
+// other link to it, and is given the permissions a new one would have (permissions less the umask, read from
+// /proc without changing it; taken as 077 where /proc does not tell, so never wider than a new one). Where no
+// lock can be had (a file system without locks, something other than a file this writer may take at that
+// name, or one another writer holds when the taker does not wait), the temporary is one no other write uses
+// (CPlatformFiles::temporarySuffix), which a killed writer leaves behind.
 class CPlatformTemporary {
 public:
     CPlatformTemporary() = default;
@@ -47,8 +50,10 @@ public:
     CPlatformTemporary& operator=(CPlatformTemporary&& other) noexcept;
 
     // Takes the temporary of the file at a native path (its folder must exist), empty, open for reading and
-    // writing; waits while another writer holds it. permissions are those of a temporary made new.
-    EPlatformError take(const std::string& file, const char* stem = ".tmp", unsigned permissions = 0666);
+    // writing; waits while another writer holds it, or without wait takes a name of its own at once.
+    // permissions are those of a temporary made new (less the umask).
+    EPlatformError take(const std::string& file, const char* stem = ".tmp", unsigned permissions = 0666,
+                        bool wait = true);
     bool held() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
     const std::string& path() const { return m_path; }
@@ -83,8 +88,9 @@ public:
     // inside the file.
     EPlatformError openRange(const std::string& name, int64_t offset, int64_t length, bool text = false);
     // Opens the temporary the file name is written whole through (CPlatformTemporary), empty, for reading and
-    // writing: commit puts it in the file's place, and a close without a commit removes it.
-    EPlatformError openTemporary(const std::string& name, const char* stem = ".tmp", bool text = false);
+    // writing: commit puts it in the file's place, and a close without a commit removes it. wait as for take.
+    EPlatformError openTemporary(const std::string& name, const char* stem = ".tmp", bool text = false,
+                                 bool wait = true);
     bool isOpen() const { return m_stream != nullptr; }
     // Bytes read (after folding in text mode); fewer than asked at the end or on an error.
     // A range is read only; writes to it do nothing.

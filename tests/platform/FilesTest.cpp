@@ -592,8 +592,15 @@ TEST(PlatformFiles, WholeFileWritesTakeTheFilesOneTemporaryInTurn) {
         waited = file.openTemporary(name);
         if (waited == EPlatformError::none) waited = file.write("second", 6) == 6 ? file.commit() : waited;
     });
-    for (int i = 0; i < 500 && !lockAwaited(held.st_ino); ++i)
+    bool awaited = false;
+    for (int i = 0; i < 500 && !(awaited = lockAwaited(held.st_ino)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(awaited) << "the second writer never waited for the temporary";
+    // One that does not wait takes a name of its own at once, leaving the held one alone.
+    CPlatformFile eager;
+    ASSERT_EQ(eager.openTemporary(name, ".tmp", false, false), EPlatformError::none);
+    EXPECT_NE(eager.path(), (tmp.path() / "f.dat.tmp").string());
+    EXPECT_EQ(eager.close(), EPlatformError::none);
     EXPECT_EQ(holder.commit(), EPlatformError::none);
     waiter.join();
     EXPECT_EQ(waited, EPlatformError::none);
@@ -609,6 +616,16 @@ TEST(PlatformFiles, WholeFileWritesTakeTheFilesOneTemporaryInTurn) {
     EXPECT_EQ(readNative(tmp.path() / "g.dat"), "g");
     EXPECT_FALSE(fs::exists(tmp.path() / "victim"));
     fs::remove(tmp.path() / "g.dat.tmp");
+    // Nor is a hard link: the file its other name shows keeps its content.
+    tmp.put("other", "kept");
+    fs::create_hard_link(tmp.path() / "other", tmp.path() / "h.dat.tmp");
+    ASSERT_EQ(file.openTemporary(engine(tmp, "/h.dat")), EPlatformError::none);
+    EXPECT_EQ(file.write("h", 1), 1u);
+    EXPECT_EQ(file.commit(), EPlatformError::none);
+    EXPECT_EQ(readNative(tmp.path() / "h.dat"), "h");
+    EXPECT_EQ(readNative(tmp.path() / "other"), "kept");
+    fs::remove(tmp.path() / "h.dat.tmp");
+    fs::remove(tmp.path() / "other");
     // One that cannot be put in place (a folder has the name), or is closed uncommitted, leaves no temporary.
     fs::create_directory(tmp.path() / "d");
     ASSERT_EQ(file.openTemporary(engine(tmp, "/d")), EPlatformError::none);

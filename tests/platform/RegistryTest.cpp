@@ -82,7 +82,9 @@ TEST(PlatformRegistry, ValuesSurviveAReopen) {
     // Polish letters, the format's own marks, a line end and bytes the code page leaves undefined.
     const std::string awkward = std::string("Gra \xB3\xF3") + "d\x9F \"%[x]\\ 100%\n\r\t\x81\x98\xFF";
     // What a change killed while writing left is taken over by the next one.
+    // It is given the store's own permissions, whatever it had.
     tmp.put("registry.txt.tmp", "KavirelRegistry 1\n[HKEY_");
+    std::filesystem::permissions(tmp.path() / "registry.txt.tmp", std::filesystem::perms(0644));
     {
         CPlatformRegistry registry(tmp.str());
         EXPECT_EQ(registry.setString(HKCU, kWeb, "Version", "Kavirel.1.0.9"), EPlatformError::none);
@@ -97,6 +99,8 @@ TEST(PlatformRegistry, ValuesSurviveAReopen) {
         EXPECT_EQ(registry.createKey(HKCU, "Software\\Empty\\Key"), EPlatformError::none);
         EXPECT_EQ(registry.loadStatus(), EPlatformError::none);
     }
+    EXPECT_EQ(std::filesystem::status(tmp.path() / "registry.txt").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
     CPlatformRegistry registry(tmp.str());
     EXPECT_EQ(getString(registry, HKCU, kWeb, "Version"), "Kavirel.1.0.9");
     EXPECT_EQ(getString(registry, HKCU, kWeb + "\\Gra1", "FullName"), awkward);
