@@ -339,7 +339,7 @@ void CXString::assignText(const char* text, int length) {
     m_buffer[length] = 0;
 }
 
-// Text that outgrows the buffer at least doubles it, so a text built piece by piece is copied a number of
+// Text that outgrows the buffer at least doubles it, so a text built by many appends is copied a number of
 // times that grows with the logarithm of its length, not with the number of pieces.
 void CXString::appendText(const char* text, int length) {
     if (length <= 0) return;
@@ -378,7 +378,9 @@ int CXString::growForAppend(int reserve, int extra) {
     extra = fitting(m_length, extra);
     if (extra <= 0) return 0;
     if (m_length < m_capacity - reserve && m_length + extra <= m_capacity) return extra;
-    reallocate(grownCapacity(m_length, m_capacity, reserve, extra));
+    // At the limit the reserve cannot be kept: the buffer only has to hold the characters.
+    const int capacity = grownCapacity(m_length, m_capacity, reserve, extra);
+    if (capacity != m_capacity) reallocate(capacity);
     return extra;
 }
 
@@ -660,7 +662,7 @@ CXString& CXString::Replace(char from, char to) {
 }
 
 CXString& CXString::FillWith(unsigned char c, int n) {
-    n = std::max(n, 0);
+    n = std::clamp(n, 0, kMaxLength);
     if (c == 0) n = 0;
     delete[] m_buffer;
     m_buffer = new char[static_cast<size_t>(n) + 1];

@@ -585,6 +585,8 @@ CMC_Variable* CMC_Behaviour_Entry::runValueText(CMC_ObjectsContainer* scene, CXA
 CMC_Behaviour_Entry::Filled::~Filled() { delete own; }
 
 void CMC_Behaviour_Entry::Filled::learn(const CXString& filledText) {
+    // Nor does a slot keep what one huge run grew its text to.
+    if (text.GetCapacity() > kKeptFillCapacity && filledText.GetLength() < kKeptFillCapacity) text.FillWith(' ', 0);
     text = filledText;
     lookup = CMC_NameLookup();
     int length = text.GetLength();

@@ -9,6 +9,7 @@
 #include "script/Bool.h"
 #include "script/Double.h"
 #include "script/Integer.h"
+#include "script/StopRequest.h"
 #include "script/String.h"
 #include "script/VariableFactory.h"
 
@@ -273,6 +274,8 @@ void CMC_Scalar<T>::calculateInPlace(const CMC_Scalar& operand, int op, CMC_Vari
         // operand may be this very value: appending its own text is safe).
         if (op == OP_ADD) {
             bool changed = operand.m_value.GetLength() > 0;
+            // Appending megabytes takes its line a while.
+            if (operand.m_value.GetLength() > CMC_StopRequest::kLongText) CMC_StopRequest::lookSoon();
             m_value += operand.m_value;
             if (result) *result = scalarTemporary(m_value);
             onChange(changed);

@@ -22,8 +22,10 @@ public:
     // termination signal waits (lines over huge texts take seconds each); that one looks at the clock too,
     // and asks the watch once the desktop has not been read for the watch's interval.
     static bool check() { return (--s_countdown <= 0 || CPlatformProcess::terminationRequested()) && look(); }
-    // The line in progress was a long one (it handled a text of megabytes): the next check looks further.
+    // The line in progress was a long one (it handled a text of kLongText characters or more, or filled
+    // parameters into one of 64 KB): the next check looks further.
     static void lookSoon() { s_countdown = 1; }
+    static constexpr int kLongText = 1 << 20;
 
     // Answers whether the program is asked to end; called on the main thread from inside a running script,
     // so it may read the desktop but runs no script code. Null removes it.

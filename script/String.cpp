@@ -63,11 +63,6 @@ bool readStringsInLists() {
 [[maybe_unused]] const bool g_listsReadStrings = readStringsInLists();
 } // namespace
 
-namespace {
-// A value this long took its line a while to make.
-constexpr int kLongText = 1 << 20;
-} // namespace
-
 CMC_String::CMC_String(const CXString& name) : CMC_Scalar(name) {}
 
 CMC_String::CMC_String(const CXString& name, int id) : CMC_Scalar(name, id) {}
@@ -79,7 +74,7 @@ CMC_String::CMC_String(CMC_ObjectsContainer* scene, CMElement* element) : CMC_Sc
 void CMC_String::setValue(const CXString& text) {
     bool changed = !m_value.equals(text);
     m_value = text;
-    if (text.GetLength() > kLongText) CMC_StopRequest::lookSoon();
+    if (text.GetLength() > CMC_StopRequest::kLongText) CMC_StopRequest::lookSoon();
     onChange(changed);
 }
 

@@ -49,7 +49,7 @@ CXString insertedCopies(const CXString& text, int pos, const CXString& put, int 
     CXString result = text;
     int appended = 0;
     if (pos > text.GetLength())
-        appended = static_cast<int>(std::min<long long>(times, (pos - text.GetLength() + size - 1ll) / size));
+        appended = static_cast<int>(std::min<long long>(times, (static_cast<long long>(pos) - text.GetLength() + size - 1) / size));
     for (int i = 0; i < appended; ++i) result += put;
     if (appended == times) return result;
     // Room for every copy below the capacity, so the last one is written in place too.

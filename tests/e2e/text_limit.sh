@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # A game whose behaviour is run again and again with a text of a gigabyte put into its code ($1) builds texts
 # past the longest a text may be: they are cut there (one log line, no arithmetic overflow), the game goes on in
-# its own loop, and SIGTERM ends it after the line in progress, with exit code 0. Needs about 8 GB of memory.
+# its own loop, and SIGTERM ends it after the line in progress, with exit code 0. Needs about 8 GB of memory
+# (skipped with less than 10 GB free).
 #   text_limit.sh <kavirel>
 set -uo pipefail
 program=$(realpath "$1")
 source "$(dirname "$0")/common.sh"
+available=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+if [ "${available:-0}" -lt 10 ]; then
+    echo "SKIP: $available GB of memory free, 10 wanted"
+    exit 77
+fi
 
 game=$work/game
 one_scene_game "$game"
@@ -55,14 +61,14 @@ done
 }
 start=$(date +%s)
 kill -TERM "$pid"
-for ((i = 0; i < 1800; ++i)); do
+for ((i = 0; i < 300; ++i)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
     kill -KILL "$pid"
     wait "$pid"
-    fail "SIGTERM did not end the game within 180 s"
+    fail "SIGTERM did not end the game within 30 s"
 fi
 wait "$pid"
 code=$?

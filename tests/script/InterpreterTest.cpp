@@ -532,6 +532,9 @@ TEST_F(InterpreterTest, InsertAtRefusesATextTooLongToHold) {
     EXPECT_EQ(textOf("S"), "abc");
     run("S^INSERTAT(9,XY,3);");
     EXPECT_EQ(textOf("S"), "abcXYXYXY");
+    // A place at the largest number appends, its distance to the text worked out without overflow.
+    run("S^INSERTAT(2147483647,XY);");
+    EXPECT_EQ(textOf("S"), "abcXYXYXYXY");
     EXPECT_EQ(taken(), 0);
 }
 
