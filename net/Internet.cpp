@@ -1,7 +1,6 @@
 #include "net/Internet.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -27,8 +26,6 @@ namespace {
 
 std::string text(const CXString& s) { return std::string(s.GetBuffer(), static_cast<size_t>(s.GetLength())); }
 
-std::atomic<unsigned> g_partCounter{0};
-
 // The downloader whose report this thread is giving: a listener's GET on it reports without locking again.
 thread_local const CInternet* t_reporting = nullptr;
 
@@ -50,7 +47,9 @@ private:
 
 } // namespace
 
-// The body of one transfer, written to a temporary file beside the target.
+// The body of one transfer, written to the target's temporary "<target>.kvpart" (what a killed download left
+// there is taken over). One another copy of the game holds is not waited for, as the worker must stay
+// stoppable: the body then goes to a name of its own.
 class CInternet::CFileSink : public CHttpSink {
 public:
     CFileSink(CInternet& owner, std::string target) : m_owner(owner), m_target(std::move(target)) {}
@@ -58,13 +57,7 @@ public:
 
     bool opened(int64_t contentLength) override {
         m_owner.setTotalSize(contentLength > 0 ? contentLength : 0);
-        // A name no one else uses: "wx" neither truncates nor follows what is already there.
-        for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
-            m_part = m_target + ".kvpart" + std::to_string(g_partCounter.fetch_add(1));
-            m_file = std::fopen(m_part.c_str(), "wbx");
-        }
-        if (!m_file) {
-            m_part.clear();
+        if (m_file.openTemporary(m_target, ".kvpart", false, false) != EPlatformError::none) {
             m_createFailed = true;
             return false;
         }
@@ -72,37 +65,23 @@ public:
     }
 
     bool write(const char* data, size_t size) override {
-        if (std::fwrite(data, 1, size, m_file) != size) return false;
+        if (m_file.write(data, size) != size) return false;
         m_owner.onDownload(static_cast<int64_t>(size));
         return true;
     }
 
     // Puts the whole file in place of the target; false when it could not.
-    bool commit() {
-        if (!m_file) return false;
-        bool good = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        std::error_code error;
-        if (good) std::filesystem::rename(m_part, m_target, error);
-        if (!good || error) return false;
-        m_part.clear();
-        return true;
-    }
+    bool commit() { return m_file.isOpen() && m_file.commit() == EPlatformError::none; }
 
-    void discard() {
-        if (m_file) std::fclose(m_file);
-        m_file = nullptr;
-        if (!m_part.empty()) std::remove(m_part.c_str());
-        m_part.clear();
-    }
+    // Closed uncommitted, the temporary is removed.
+    void discard() { m_file.close(); }
 
     bool createFailed() const { return m_createFailed; }
 
 private:
     CInternet& m_owner;
     std::string m_target;
-    std::string m_part;
-    std::FILE* m_file = nullptr;
+    CPlatformFile m_file;
     bool m_createFailed = false;
 };
 

@@ -2,6 +2,7 @@
 // stops, refusals and deletion while the worker runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "harness/Environment.h"
 #include "net/Internet.h"
 #include "net/platform/HttpServer.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/TempFolder.h"
 
@@ -121,6 +123,33 @@ TEST_F(InternetThreaded, FetchesBodiesWholeWithTheirProgress) {
     EXPECT_EQ(fetch("/small", "small"), finished);
     EXPECT_EQ(internet.getDataBytes(), 3);
     EXPECT_EQ(internet.getTotalSize(), 3);
+}
+
+// What killed downloads left (the target's temporary, and the numbered ones of earlier versions) neither
+// stops the next download nor stays behind it; one another copy holds is not waited for.
+TEST_F(InternetThreaded, WhatKilledDownloadsLeftNeitherBlocksNorPilesUp) {
+    folder.put("out.bin.kvpart", "stale");
+    std::vector<std::string> earlier;
+    for (int n = 0; n < 16; ++n) {
+        earlier.push_back((folder.path() / ("out.bin.kvpart" + std::to_string(n))).string());
+        folder.put("out.bin.kvpart" + std::to_string(n), "stale");
+    }
+    EXPECT_EQ(fetch("/f.bin", "out.bin"), finished);
+    EXPECT_EQ(readNative(folder.path() / "out.bin"), file);
+    std::vector<std::string> left = leftovers();
+    std::sort(left.begin(), left.end());
+    std::sort(earlier.begin(), earlier.end());
+    EXPECT_EQ(left, earlier);
+    for (const std::string& name : earlier) fs::remove(name);
+
+    CPlatformTemporary held;
+    ASSERT_EQ(held.take((folder.path() / "out.bin").string(), ".kvpart"), EPlatformError::none);
+    server.put("/g.bin", "another");
+    EXPECT_EQ(fetch("/g.bin", "out.bin"), finished);
+    EXPECT_EQ(readNative(folder.path() / "out.bin"), "another");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{held.path()});
+    held.release();
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(InternetThreaded, FailuresLeaveAnEarlierFileAsItWas) {
