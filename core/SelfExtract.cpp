@@ -326,6 +326,7 @@ bool CSelfExtract::CreateArchive(CXString, CXString packageName) {
             source = (CPlatformFiles::toEngineName(out.path()) + ".kvogg").c_str();
             CPlatformFiles::removeFile(text(source));
             if (!s_soundCodec.encode || !s_soundCodec.encode(name.GetBuffer(), source.GetBuffer())) {
+                CPlatformFiles::removeFile(text(source)); // what a failing encoder wrote
                 good = refuse(ERR_CODEC_FAILED, "could not be encoded", name);
                 break;
             }

@@ -14,7 +14,9 @@
 #include "core/Log.h"
 #include "core/SelfExtract.h"
 #include "media/SoundFixtures.h"
+#include "media/sound/Ogg.h"
 #include "media/sound/WaveChunks.h"
+#include "platform/Files.h"
 
 using namespace KavirelDLL;
 
@@ -276,6 +278,20 @@ TEST_F(Packages, SoundEntriesTravelAsOggVorbis) {
     EXPECT_FALSE(refused.CreateArchive(CXString(), CXString("r.pik")));
     EXPECT_EQ(refused.LastError(), ERR_CODEC_FAILED);
     EXPECT_FALSE(exists("r.pik"));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    // Nor does what an encoder wrote before it failed.
+    CSelfExtract::SSoundCodec halfway;
+    halfway.encode = [](const char*, const char* ogg) {
+        CPlatformFile cut;
+        return cut.open(ogg, EOpenMode::write) == EPlatformError::none && cut.write("OggS", 4) == 4 && false;
+    };
+    CSelfExtract::setSoundCodec(halfway);
+    EXPECT_FALSE(refused.CreateArchive(CXString(), CXString("r.pik")));
+    CSelfExtract::SSoundCodec ogg;
+    ogg.encode = COgg::encodeWav;
+    ogg.decode = [](const char* from, const char* to) { return COgg::decodeToWav(from, to); };
+    CSelfExtract::setSoundCodec(ogg);
+    EXPECT_EQ(refused.LastError(), ERR_CODEC_FAILED);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
