@@ -29,6 +29,7 @@ constexpr int kSlots = 8;
 SWatched g_watched[kSlots];
 XErrorHandler g_previous = nullptr;
 int (*g_sync)(Display*, Bool) = nullptr;
+int (*g_putBack)(Display*, XEvent*) = nullptr;
 
 struct SX11Window {
     Display* display = nullptr;
@@ -82,9 +83,10 @@ bool install() {
     using SetHandler = XErrorHandler (*)(XErrorHandler);
     auto set = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetErrorHandler"));
     g_sync = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(xlib, "XSync"));
+    g_putBack = reinterpret_cast<int (*)(Display*, XEvent*)>(::dlsym(xlib, "XPutBackEvent"));
     // SDL keeps the library loaded until the process ends; this reference goes.
     ::dlclose(xlib);
-    if (!set || !g_sync) return false;
+    if (!set || !g_sync || !g_putBack) return false;
     XErrorHandler before = set(&onError);
     if (before != &onError) g_previous = before;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -117,6 +119,19 @@ void destroyWatchedWindow(SDL_Window* window) {
     if (!window) return;
     const SX11Window x11 = x11Window(window);
     SWatched* slot = slotOf(x11.id);
+    // The server deletes a destroyed window's properties after it, and SDL, reading _NET_WM_STATE anew from a
+    // window that is no more, takes it for shown again. Hiding it, SDL asks whether it is mapped, takes the
+    // answer that never came from uninitialised memory and may wait for its unmapping for ever: that unmapping
+    // is put first among the events, where such a wait finds it at once (one nobody waited for is ignored).
+    if (slot && slot->gone.load() && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+        XEvent unmapped{};
+        unmapped.xunmap.type = UnmapNotify;
+        unmapped.xunmap.send_event = True;
+        unmapped.xunmap.display = x11.display;
+        unmapped.xunmap.event = x11.id;
+        unmapped.xunmap.window = x11.id;
+        g_putBack(x11.display, &unmapped);
+    }
     SDL_DestroyWindow(window);
     if (!slot) return;
     // The errors of requests still on their way come in now, while the handler is ours.

@@ -6,13 +6,20 @@
 #include "platform/DisplayImpl.h"
 #include "platform/Input.h"
 #include "platform/Video.h"
+#include "platform/X11Window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace KavirelDLL;
 
@@ -26,6 +33,46 @@ void settle(CInput& input) {
         input.pump();
         SDL_Delay(10);
     }
+}
+
+unsigned long x11Id(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) ? info.info.x11.window : 0;
+}
+
+// Ends the test program with a failure when the calls made while it lives have not returned in time: a wait
+// for the X server that never ends would hold the run for ever.
+class CHangWatch {
+public:
+    CHangWatch()
+        : m_thread([this] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_done.wait_for(lock, std::chrono::seconds(10), [this] { return m_returned; })) return;
+              std::fputs("FAIL: still waiting for the X server after 10 s\n", stderr);
+              std::_Exit(3);
+          }) {}
+    ~CHangWatch() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_returned = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_returned = false;
+    std::thread m_thread;
+};
+
+// Leaves the stack below its caller reading IsViewable in every int, as a deeper call before may leave it.
+[[gnu::noinline]] void fillStackBelow() {
+    int area[16384];
+    for (int& value : area) value = IsViewable;
+    asm volatile("" : : "r"(area) : "memory");
 }
 
 } // namespace
@@ -195,4 +242,37 @@ TEST_F(X11Display, AWindowAnotherProgramDestroysReadsAsClosedAndNeverEndsTheProc
     display->present();
     display->close();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(X11Display, AGoneWindowSDLTakesForShownAgainIsDestroyedWithoutWaiting) {
+    // Twice: the first calls into SDL are bound as they are made, which leaves values of its own on the stack.
+    bool shownAgain = true;
+    for (int round = 0; round < 2; ++round) {
+        SDL_Window* window = SDL_CreateWindow("Kavirel", 0, 0, 160, 120, SDL_WINDOW_SHOWN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        watchX11Window(window);
+        const unsigned long id = x11Id(window);
+        ::Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        // A window manager's state: the server deletes it after the window, and SDL, reading it again from a
+        // window that is no more, takes the window for shown.
+        XChangeProperty(other, id, XInternAtom(other, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                        nullptr, 0);
+        XDestroyWindow(other, id);
+        XSync(other, False);
+        XCloseDisplay(other);
+        for (int i = 0; i < 200 && !isX11WindowGone(window); ++i) {
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+        EXPECT_TRUE(isX11WindowGone(window));
+        SDL_PumpEvents();
+        shownAgain = shownAgain && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        CHangWatch watch;
+        // Hiding it, SDL asks whether it is mapped and reads the answer it never got from the stack.
+        fillStackBelow();
+        destroyWatchedWindow(window);
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (!shownAgain) GTEST_SKIP() << "SDL read the destroyed window as hidden: nothing could wait";
 }
