@@ -35,29 +35,41 @@ protected:
         SDL_DisplayMode m;
         return index >= 0 && SDL_GetDesktopDisplayMode(index, &m) == 0 ? std::max(m.refresh_rate, 0) : 0;
     }
-    void setTitleBackend(const std::string& utf8) override { SDL_SetWindowTitle(m_window, utf8.c_str()); }
+    void setTitleBackend(const std::string& utf8) override {
+        if (reachable()) SDL_SetWindowTitle(m_window, utf8.c_str());
+    }
     bool iconBackend(const uint8_t* rgba, int32_t width, int32_t height) override;
-    void showBackend(bool visible) override { visible ? SDL_ShowWindow(m_window) : SDL_HideWindow(m_window); }
+    void showBackend(bool visible) override {
+        if (reachable()) visible ? SDL_ShowWindow(m_window) : SDL_HideWindow(m_window);
+    }
     void raiseBackend() override {
+        if (!reachable()) return;
         // SDL raises only a window that shows: a minimised one is brought back first.
         if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(m_window);
         SDL_RaiseWindow(m_window);
     }
-    void minimiseBackend() override { SDL_MinimizeWindow(m_window); }
+    void minimiseBackend() override {
+        if (reachable()) SDL_MinimizeWindow(m_window);
+    }
     bool fullScreenBackend(bool fullScreen) override;
-    void cursorVisibleBackend(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+    void cursorVisibleBackend(bool visible) override {
+        if (reachable()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
     bool createCursorBackend(int32_t id, const CCursorImage& image) override;
     void destroyCursorBackend(int32_t id) override;
     bool setCursorBackend(int32_t id) override;
     void clipBackend(const std::optional<CPlatformRect>& rect) override;
     void warpBackend(CPlatformPoint point) override;
-    void moveBackend(CPlatformPoint p) override { SDL_SetWindowPosition(m_window, p.x, p.y); }
+    void moveBackend(CPlatformPoint p) override {
+        if (reachable()) SDL_SetWindowPosition(m_window, p.x, p.y);
+    }
     std::optional<CPlatformPoint> positionBackend() const override {
         CPlatformPoint p;
         SDL_GetWindowPosition(m_window, &p.x, &p.y);
         return p;
     }
     CPlatformRect desktopAreaBackend() const override {
+        if (!reachable()) return CDisplayBase::desktopAreaBackend();
         SDL_Rect r;
         const int index = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
         if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &r) != 0)
@@ -67,6 +79,10 @@ protected:
 
 private:
     bool sdlFail(const char* what) { return fail(std::string("display: ") + what + ": " + SDL_GetError()); }
+    // False once the display is lost (CVideo::displayLost): nothing may reach it then. The SDL calls that
+    // only read what SDL keeps (sizes, positions, modes) need no such check.
+    bool reachable() const { return m_video.isReady(); }
+    bool lostFail() { return fail("display: the connection to the display was lost"); }
     bool createTexture();
     void drawFrame();
     CPlatformPoint windowSize() const;
@@ -109,6 +125,7 @@ bool CSdlDisplay::openBackend() {
 }
 
 bool CSdlDisplay::iconBackend(const uint8_t* rgba, int32_t width, int32_t height) {
+    if (!reachable()) return lostFail();
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32,
                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon) return sdlFail("cannot make the icon");
@@ -130,6 +147,15 @@ bool CSdlDisplay::createTexture() {
 }
 
 void CSdlDisplay::closeBackend() {
+    if (!reachable()) {
+        // What the lost display held goes with the process.
+        m_cursorHandles.clear();
+        for (SDL_Cursor*& cursor : m_systemCursors) cursor = nullptr;
+        m_texture = nullptr;
+        m_renderer = nullptr;
+        m_window = nullptr;
+        return;
+    }
     if (m_window) SDL_SetWindowMouseRect(m_window, nullptr);
     // The pointer is shared by the whole desktop session: leave it as it was found.
     SDL_SetCursor(SDL_GetDefaultCursor());
@@ -149,7 +175,7 @@ void CSdlDisplay::closeBackend() {
 }
 
 void CSdlDisplay::uploadBackend(const CPlatformRect& r) {
-    if (!m_texture) return;
+    if (!m_texture || !reachable()) return;
     SDL_Rect area{r.left, r.top, r.width(), r.height()};
     const int32_t rowPixels = mode().width;
     const uint16_t* from = staged() + size_t(r.top) * rowPixels + r.left;
@@ -176,13 +202,14 @@ void CSdlDisplay::drawFrame() {
 
 void CSdlDisplay::presentBackend() {
     // Another program destroyed the window: its close request is on its way.
-    if (!m_renderer || isX11WindowGone(m_window)) return;
+    if (!m_renderer || !reachable() || isX11WindowGone(m_window)) return;
     drawFrame();
     SDL_RenderPresent(m_renderer);
 }
 
 bool CSdlDisplay::readOutputRgb(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) {
     if (!m_renderer) return fail("display: closed");
+    if (!reachable()) return lostFail();
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(m_renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0)
         return sdlFail("cannot measure the window");
@@ -196,13 +223,14 @@ bool CSdlDisplay::readOutputRgb(std::vector<uint8_t>& rgb, int32_t& width, int32
 }
 
 void CSdlDisplay::renderResetBackend() {
-    if (!m_renderer) return;
+    if (!m_renderer || !reachable()) return;
     if (m_texture) SDL_DestroyTexture(m_texture);
     m_texture = nullptr;
     createTexture();
 }
 
 bool CSdlDisplay::fullScreenBackend(bool fullScreen) {
+    if (!reachable()) return lostFail();
     if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return sdlFail(fullScreen ? "cannot switch to full screen" : "cannot leave full screen");
     if (!fullScreen) {
@@ -225,6 +253,7 @@ CPlatformPoint CSdlDisplay::windowToLogical(CPlatformPoint point) const {
 }
 
 bool CSdlDisplay::createCursorBackend(int32_t id, const CCursorImage& image) {
+    if (!reachable()) return lostFail();
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return sdlFail("cannot prepare a cursor");
@@ -248,11 +277,12 @@ bool CSdlDisplay::createCursorBackend(int32_t id, const CCursorImage& image) {
 void CSdlDisplay::destroyCursorBackend(int32_t id) {
     auto it = m_cursorHandles.find(id);
     if (it == m_cursorHandles.end()) return;
-    SDL_FreeCursor(it->second);
+    if (reachable()) SDL_FreeCursor(it->second);
     m_cursorHandles.erase(it);
 }
 
 bool CSdlDisplay::setCursorBackend(int32_t id) {
+    if (!reachable()) return lostFail();
     SDL_Cursor* cursor = nullptr;
     if (id > 0) {
         auto it = m_cursorHandles.find(id);
@@ -270,7 +300,7 @@ bool CSdlDisplay::setCursorBackend(int32_t id) {
 }
 
 void CSdlDisplay::clipBackend(const std::optional<CPlatformRect>& rect) {
-    if (!m_window) return;
+    if (!m_window || !reachable()) return;
     if (!rect) {
         SDL_SetWindowMouseRect(m_window, nullptr);
         return;
@@ -289,6 +319,7 @@ void CSdlDisplay::clipBackend(const std::optional<CPlatformRect>& rect) {
 }
 
 void CSdlDisplay::warpBackend(CPlatformPoint point) {
+    if (!reachable()) return;
     CPlatformPoint size = windowSize();
     CPlatformPoint at = logicalToOutput(point, mode().width, mode().height, size.x, size.y);
     SDL_WarpMouseInWindow(m_window, at.x, at.y);

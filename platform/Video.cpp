@@ -1,5 +1,7 @@
 #include "platform/Video.h"
 
+#include "platform/X11Window.h"
+
 #include <SDL2/SDL.h>
 
 #include <atomic>
@@ -44,7 +46,8 @@ CVideo::CVideo(bool needDisplay) {
 }
 
 CVideo::~CVideo() {
-    if (!m_ready) return;
+    // A lost display is left as it is: stopping the video would talk to it.
+    if (!isReady()) return;
     SDL_QuitSubSystem(kSubsystems);
     // The last user of SDL in the process frees what the subsystems leave behind.
     if (SDL_WasInit(0) == 0) SDL_Quit();
@@ -57,12 +60,16 @@ std::string CVideo::driverName() const {
 }
 
 bool CVideo::desktopAvailable() {
-    if (g_forcedHeadless.load()) return false;
+    if (g_forcedHeadless.load() || displayLost()) return false;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
 }
 
 void CVideo::forceHeadless(bool on) { g_forcedHeadless.store(on); }
+
+void CVideo::setDisplayLostHook(DisplayLostHook hook, void* context) { setX11ConnectionLostHook(hook, context); }
+
+bool CVideo::displayLost() { return isX11ConnectionLost(); }
 
 } // namespace KavirelDLL

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace KavirelDLL {
 
@@ -30,6 +31,10 @@ SWatched g_watched[kSlots];
 XErrorHandler g_previous = nullptr;
 int (*g_sync)(Display*, Bool) = nullptr;
 int (*g_putBack)(Display*, XEvent*) = nullptr;
+
+std::atomic<bool> g_connectionLost{false};
+int (*g_lostHook)(void*) = nullptr;
+void* g_lostContext = nullptr;
 
 struct SX11Window {
     Display* display = nullptr;
@@ -75,20 +80,32 @@ int onEvent(void*, SDL_Event* event) {
     return 0;
 }
 
+// Called by Xlib from within the call that found the connection broken. It never returns: Xlib would end the
+// process itself, and SDL, going on, would wait for answers that cannot come.
+int onConnectionLost(Display*) {
+    // The hook reaching the display after all, or a second connection found broken, ends at once.
+    if (g_connectionLost.exchange(true)) ::_exit(1);
+    std::fputs("kavirel: the connection to the display was lost\n", stderr);
+    ::_exit(g_lostHook ? g_lostHook(g_lostContext) : 1);
+}
+
 // SDL loads Xlib itself; the handler is set in that same library. SDL puts Xlib's own back, and forgets its
 // event watches, when its video stops: each window watched sets them again.
 bool install() {
     void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return false;
     using SetHandler = XErrorHandler (*)(XErrorHandler);
+    using SetIOHandler = XIOErrorHandler (*)(XIOErrorHandler);
     auto set = reinterpret_cast<SetHandler>(::dlsym(xlib, "XSetErrorHandler"));
+    auto setIO = reinterpret_cast<SetIOHandler>(::dlsym(xlib, "XSetIOErrorHandler"));
     g_sync = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(xlib, "XSync"));
     g_putBack = reinterpret_cast<int (*)(Display*, XEvent*)>(::dlsym(xlib, "XPutBackEvent"));
     // SDL keeps the library loaded until the process ends; this reference goes.
     ::dlclose(xlib);
-    if (!set || !g_sync || !g_putBack) return false;
+    if (!set || !setIO || !g_sync || !g_putBack) return false;
     XErrorHandler before = set(&onError);
     if (before != &onError) g_previous = before;
+    setIO(&onConnectionLost);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_DelEventWatch(&onEvent, nullptr);
     SDL_AddEventWatch(&onEvent, nullptr);
@@ -145,8 +162,17 @@ void destroyWatchedWindow(SDL_Window* window) {
     slot->id.store(0);
 }
 
+void setX11ConnectionLostHook(int (*hook)(void*), void* context) {
+    g_lostHook = hook;
+    g_lostContext = context;
+}
+
+bool isX11ConnectionLost() { return g_connectionLost.load(); }
+
 #else
 
+void setX11ConnectionLostHook(int (*)(void*), void*) {}
+bool isX11ConnectionLost() { return false; }
 void watchX11Window(SDL_Window*) {}
 bool isX11WindowGone(SDL_Window*) { return false; }
 void destroyWatchedWindow(SDL_Window* window) {

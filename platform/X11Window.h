@@ -17,4 +17,11 @@ bool isX11WindowGone(SDL_Window* window);
 // are taken in first.
 void destroyWatchedWindow(SDL_Window* window);
 
+// Once a window was watched, a broken connection to the X server (xdotool windowkill, the server's end) no
+// longer ends the process through Xlib's own handler: from within the Xlib call that found it broken, one
+// line on standard error, the hook (CVideo::setDisplayLostHook), then _exit with the hook's answer (1
+// without one). From the line on isX11ConnectionLost() answers true.
+void setX11ConnectionLostHook(int (*hook)(void*), void* context);
+bool isX11ConnectionLost();
+
 } // namespace KavirelDLL

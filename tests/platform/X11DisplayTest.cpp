@@ -41,6 +41,10 @@ unsigned long x11Id(SDL_Window* window) {
     return window && SDL_GetWindowWMInfo(window, &info) ? info.info.x11.window : 0;
 }
 
+unsigned long x11Id(CDisplay& display) {
+    return x11Id(static_cast<SDL_Window*>(dynamic_cast<CDisplayBase&>(display).nativeWindow()));
+}
+
 // Ends the test program with a failure when the calls made while it lives have not returned in time: a wait
 // for the X server that never ends would hold the run for ever.
 class CHangWatch {
@@ -73,6 +77,55 @@ private:
     int area[16384];
     for (int& value : area) value = IsViewable;
     asm volatile("" : : "r"(area) : "memory");
+}
+
+struct SLostDesktop {
+    CDisplay* display;
+    CInput* input;
+};
+
+// Once the display is lost every call returns at once, reaching nothing.
+int onDisplayLost(void* context) {
+    auto* lost = static_cast<SLostDesktop*>(context);
+    lost->display->hide();
+    lost->display->show();
+    lost->display->setTitle("Utracony");
+    lost->display->raise();
+    lost->display->setCursor(CDisplay::systemCursorId(ESystemCursor::Wait));
+    fill(*lost->display, {0, 0, 320, 240}, 0xFFFF);
+    lost->display->updateAll();
+    lost->display->present();
+    lost->input->pump();
+    const bool quiet = !lost->input->closeRequestPending();
+    lost->display->close();
+    std::fprintf(stderr, "hook: lost %d, ready %d, desktop %d, quiet %d\n", CVideo::displayLost(),
+                 CVideo(true).isReady(), CVideo::desktopAvailable(), quiet);
+    return 7;
+}
+
+// Opens a window, has the server close this program's connection as xdotool windowkill does, and goes on
+// drawing and reading the desktop until the loss ends the process.
+[[noreturn]] void loseTheDisplay(CVideo& video) {
+    auto display = createSdlDisplay(video);
+    CDisplayMode mode;
+    mode.width = 320;
+    mode.height = 240;
+    if (!display->open(mode)) std::_Exit(2);
+    CInput input(&video, display.get());
+    settle(input);
+    SLostDesktop lost{display.get(), &input};
+    CVideo::setDisplayLostHook(&onDisplayLost, &lost);
+    ::Display* other = XOpenDisplay(nullptr);
+    if (!other) std::_Exit(2);
+    XKillClient(other, x11Id(*display));
+    XSync(other, False);
+    XCloseDisplay(other);
+    CHangWatch watch;
+    for (;;) {
+        input.pump();
+        display->present();
+        SDL_Delay(10);
+    }
 }
 
 } // namespace
@@ -275,4 +328,10 @@ TEST_F(X11Display, AGoneWindowSDLTakesForShownAgainIsDestroyedWithoutWaiting) {
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (!shownAgain) GTEST_SKIP() << "SDL read the destroyed window as hidden: nothing could wait";
+}
+
+TEST_F(X11Display, ALostConnectionEndsTheProcessThroughTheHookWithNothingReachingTheDesktop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loseTheDisplay(*m_video), testing::ExitedWithCode(7),
+                "kavirel: the connection to the display was lost\nhook: lost 1, ready 0, desktop 0, quiet 1\n");
 }
