@@ -50,6 +50,7 @@ CKavirelProgram::~CKavirelProgram() { shutDown(); }
 
 int CKavirelProgram::run() {
     CPlatformProcess::catchTerminationSignals();
+    CVideo::setDisplayLostHook(&CKavirelProgram::displayLost, this);
     int code = startUp();
     if (code != kContinue) {
         shutDown();
@@ -318,17 +319,32 @@ void CKavirelProgram::fail(const CXString& text) {
     showMessageBox("Kavirel", text.GetBuffer(), EMessageButtons::Ok, EMessageAnswer::Ok, owner);
 }
 
-void CKavirelProgram::shutDown() {
+void CKavirelProgram::endGame() {
     // The end runs the game's handlers as any end does; a new request stops them in turn.
     m_endAsked = false;
     CMC_StopRequest::clear();
-    if (m_webGame && m_commandLine) addPlayingTime(*m_commandLine, m_webGameStart);
+    // Each step is marked done before it runs: a display lost during one calls this again.
+    if (m_webGame && m_commandLine) {
+        m_webGame = false;
+        addPlayingTime(*m_commandLine, m_webGameStart);
+    }
     m_webGame = false;
     if (m_input) m_input->setFilter({});
     m_menu.close();
     m_menu.update(m_window);
-    delete m_application;
+    CApplication* application = m_application;
     m_application = nullptr;
+    delete application;
+}
+
+int CKavirelProgram::displayLost(void* program) {
+    // The game ends as a close ends it, with nothing shown: nothing reaches the lost display any more.
+    static_cast<CKavirelProgram*>(program)->endGame();
+    return EXIT_FAILED;
+}
+
+void CKavirelProgram::shutDown() {
+    endGame();
     m_shellCommandLine.reset();
     if (m_window) {
         set(nullptr, nullptr);
@@ -345,4 +361,5 @@ void CKavirelProgram::shutDown() {
     m_instance.reset();
     delete m_language;
     m_language = nullptr;
+    CVideo::setDisplayLostHook(nullptr, nullptr);
 }

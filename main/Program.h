@@ -21,7 +21,7 @@ class CWindow;
 class CFramePacer;
 
 // Exit codes: 0 a run that ended as asked (also a second start that handed over to the first), 1 a game that
-// could not start, -1 (255) a user folder that cannot be used.
+// could not start or whose display was lost, -1 (255) a user folder that cannot be used.
 enum : int { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_NO_USER_FOLDER = -1 };
 
 // The whole life of the program: the command line, the maintenance hand-overs, one running copy per user, the
@@ -50,6 +50,12 @@ private:
     // While the menu is pulled down the game waits; only the screen, with the menu, is drawn.
     void menuLoop(CFramePacer& pacer);
     void shutDown();
+    // The part of the end that saves: the play time added, the menu closed, the game's handlers run and the
+    // application shell deleted. It leaves the windows, the input and the video.
+    void endGame();
+    // The display was lost (CVideo::setDisplayLostHook): the game ends as a close ends it, but its windows,
+    // input and video are left as they are, since the process ends next. Answers the exit code.
+    static int displayLost(void* program);
     // Asked by a script that has held the main thread for a while: whether a termination signal or the
     // window's close button asks the program to end, now or before the last frame that runs it.
     static bool endRequested(void* program);
