@@ -8,6 +8,7 @@ packages=(
   libsndfile1-dev libvorbis-dev libogg-dev libspeex-dev vorbis-tools
   xvfb xauth imagemagick x11-utils x11-apps
   xfonts-base # the X fonts SDL's message boxes are drawn with (the box tests under Xvfb)
+  openbox xdotool # a window manager and another program closing the game's window (tests/e2e/desktop_close.sh)
   clang libclang-rt-14-dev
   libcurl4-openssl-dev ca-certificates # HTTP downloads
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev # movies

@@ -11,37 +11,10 @@ set -uo pipefail
 program=$(realpath "$1")
 sample=$(realpath "$2")
 source "$(dirname "$0")/common.sh"
-unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY
 
 mkdir -p "$work/site/kavirelweb"
-# Stored entries ("SFX01", 32-bit little-endian fields), named as the installer extracts them.
-python3 - "$sample" "$work/site/kavirelweb/Przyklad.pik" <<'PY'
-import os, struct, sys
-root, out = sys.argv[1], sys.argv[2]
-entries = []
-for folder, _, files in sorted(os.walk(root)):
-    for name in sorted(files):
-        path = os.path.join(folder, name)
-        entries.append(("Przyklad\\" + os.path.relpath(path, root).replace("/", "\\"), open(path, "rb").read()))
-with open(out, "wb") as package:
-    package.write(b"SFX01" + struct.pack("<I", len(entries)))
-    for name, data in entries:
-        encoded = name.encode("cp1250")
-        package.write(b"\x02" + struct.pack("<II", len(data), len(data)) + data +
-                      struct.pack("<I", len(encoded)) + encoded)
-PY
-[ -s "$work/site/kavirelweb/Przyklad.pik" ] || { echo "FAIL: the sample game was not packed"; exit 1; }
-
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/site" >"$work/server.out" 2>/dev/null &
-server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$work/server.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { echo "FAIL: the web server did not start"; exit 1; }
+pack_web_game "$sample" "$work/site/kavirelweb/Przyklad.pik"
+serve "$work/site"
 
 games=$XDG_DATA_HOME/kavirel/games
 registry=$XDG_CONFIG_HOME/kavirel/registry.txt
