@@ -319,7 +319,7 @@ void CKavirelProgram::fail(const CXString& text) {
     showMessageBox("Kavirel", text.GetBuffer(), EMessageButtons::Ok, EMessageAnswer::Ok, owner);
 }
 
-void CKavirelProgram::endGame() {
+void CKavirelProgram::endGame(bool displayLost) {
     // The end runs the game's handlers as any end does; a new request stops them in turn.
     m_endAsked = false;
     CMC_StopRequest::clear();
@@ -329,9 +329,12 @@ void CKavirelProgram::endGame() {
         addPlayingTime(*m_commandLine, m_webGameStart);
     }
     m_webGame = false;
-    if (m_input) m_input->setFilter({});
-    m_menu.close();
-    m_menu.update(m_window);
+    // A lost display is found deep inside a desktop call, perhaps under the input's lock: only the game ends.
+    if (!displayLost) {
+        if (m_input) m_input->setFilter({});
+        m_menu.close();
+        m_menu.update(m_window);
+    }
     CApplication* application = m_application;
     m_application = nullptr;
     delete application;
@@ -339,7 +342,7 @@ void CKavirelProgram::endGame() {
 
 int CKavirelProgram::displayLost(void* program) {
     // The game ends as a close ends it, with nothing shown: nothing reaches the lost display any more.
-    static_cast<CKavirelProgram*>(program)->endGame();
+    static_cast<CKavirelProgram*>(program)->endGame(true);
     return EXIT_FAILED;
 }
 

@@ -52,7 +52,7 @@ private:
     void shutDown();
     // The part of the end that saves: the play time added, the menu closed, the game's handlers run and the
     // application shell deleted. It leaves the windows, the input and the video.
-    void endGame();
+    void endGame(bool displayLost = false);
     // The display was lost (CVideo::setDisplayLostHook): the game ends as a close ends it, but its windows,
     // input and video are left as they are, since the process ends next. Answers the exit code.
     static int displayLost(void* program);

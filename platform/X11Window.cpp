@@ -34,6 +34,7 @@ int (*g_putBack)(Display*, XEvent*) = nullptr;
 
 std::atomic<bool> g_connectionLost{false};
 int (*g_lostHook)(void*) = nullptr;
+pid_t g_lostOwner = 0;
 void* g_lostContext = nullptr;
 
 struct SX11Window {
@@ -83,10 +84,13 @@ int onEvent(void*, SDL_Event* event) {
 // Called by Xlib from within the call that found the connection broken. It never returns: Xlib would end the
 // process itself, and SDL, going on, would wait for answers that cannot come.
 int onConnectionLost(Display*) {
-    // The hook reaching the display after all, or a second connection found broken, ends at once.
-    if (g_connectionLost.exchange(true)) ::_exit(1);
+    // The hook reaching the display after all, or a second connection found broken, ends at once; so does a
+    // child a message box was forked into, whose own connection broke: the game is the parent's to end.
+    if (g_connectionLost.exchange(true) || ::getpid() != g_lostOwner) ::_exit(1);
     std::fputs("kavirel: the connection to the display was lost\n", stderr);
-    ::_exit(g_lostHook ? g_lostHook(g_lostContext) : 1);
+    const int code = g_lostHook ? g_lostHook(g_lostContext) : 1;
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 // SDL loads Xlib itself; the handler is set in that same library. SDL puts Xlib's own back, and forgets its
@@ -164,6 +168,7 @@ void destroyWatchedWindow(SDL_Window* window) {
 
 void setX11ConnectionLostHook(int (*hook)(void*), void* context) {
     g_lostHook = hook;
+    g_lostOwner = ::getpid();
     g_lostContext = context;
 }
 

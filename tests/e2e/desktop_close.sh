@@ -81,7 +81,11 @@ await_end() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "the game still runs 15 s after $1"
+    if kill -0 "$pid" 2>/dev/null; then
+        # A hung game ignores SIGTERM: it is killed, so the test fails rather than waits.
+        kill -KILL "$pid"
+        fail "the game still runs 15 s after $1"
+    fi
     wait "$pid"
     code=$?
 }
@@ -100,7 +104,7 @@ package_whole() {
         "$(stat -c %s "$work/site/kavirelweb/Przyklad.pik")" ]
 }
 await "the package" package_whole
-sleep 0.5 # the window's tick shows the end
+sleep 2 # the window's tick shows the end, also on a loaded machine
 xdotool windowactivate --sync "$download_window" key Return
 await "the game's window" game_window
 await "the start counted" played 1
