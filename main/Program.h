@@ -50,8 +50,9 @@ private:
     // While the menu is pulled down the game waits; only the screen, with the menu, is drawn.
     void menuLoop(CFramePacer& pacer);
     void shutDown();
-    // The part of the end that saves: the play time added, the menu closed, the game's handlers run and the
-    // application shell deleted. It leaves the windows, the input and the video.
+    // What the end saves: the play time added, the menu closed, the game's handlers run and the
+    // application shell deleted. It leaves the windows, the input and the video; with the display lost, also
+    // the input's filter and the menu.
     void endGame(bool displayLost = false);
     // The display was lost (CVideo::setDisplayLostHook): the game ends as a close ends it, but its windows,
     // input and video are left as they are, since the process ends next. Answers the exit code.
