@@ -894,13 +894,6 @@ void closeKeepingErrno(int fd) {
     errno = saved;
 }
 
-int lockWaiting(int fd) {
-    int locked;
-    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    return locked;
-}
-
 bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
 // The process's umask, from /proc: umask() cannot read it without setting it, which would race with files
@@ -927,10 +920,10 @@ mode_t currentUmask() {
     return static_cast<mode_t>(mask);
 }
 
+// An exclusive lock, waited for or not; a signal does not end the wait.
 int lockTemporary(int fd, bool wait) {
-    if (wait) return lockWaiting(fd);
     int locked;
-    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     return locked;
 }
